@@ -1,0 +1,24 @@
+#pragma once
+// The grey-value rule and the walks that apply it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ByteMatrix.h"
+#include "PixelRows.h"
+
+namespace greylab {
+
+// The plain average of the three channels; the remainder is dropped.
+constexpr std::uint8_t greyValue(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    return static_cast<std::uint8_t>((blue + green + red) / 3);
+}
+
+// One row: grey of each source pixel into `grey` and, as a grey pixel, into `target`.
+void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
+                 std::size_t width);
+
+// The whole picture: source → target rows and matrix, bounded by all three sizes.
+void greyTone(ConstBgr24Rows source, Bgr24Rows target, ByteMatrix& grey);
+
+}  // namespace greylab

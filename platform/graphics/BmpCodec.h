@@ -1,0 +1,29 @@
+#pragma once
+// The BMP codec. Reading accepts 1, 4, 8, 16, 24 and 32 bits per pixel, the 12-byte core
+// header and the 40-byte header with its longer successors, bottom-up and top-down rows,
+// uncompressed, RLE4, RLE8 and bit-field files, and keeps the file's depth and header form.
+// Every size is checked against the file before anything is allocated. Writing emits the
+// bitmap in its own depth and header form, rows bottom-up.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "TBitmap.h"
+
+namespace greylab {
+
+// Pictures above this many pixels are refused, whatever the file claims.
+inline constexpr std::uint64_t kMaxBmpPixels = std::uint64_t{1} << 28;
+
+// Decodes a whole file held in memory. Zero bytes give an empty bitmap; 1 to 13 bytes fail
+// with EReadError "Stream read error"; a file that does not begin with "BM" fails with
+// EInvalidGraphic "Bitmap image is not valid"; other damage fails with EInvalidGraphic and a
+// message that says what is wrong.
+TBitmap decodeBmp(std::span<const std::uint8_t> file);
+
+// The file image of a bitmap; an empty bitmap gives no bytes at all.
+std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap);
+
+}  // namespace greylab

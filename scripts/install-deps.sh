@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that a build needs, skipping those already present.
+# Usage: scripts/install-deps.sh [base|test|asan|bench|fuzz]...
+set -euo pipefail
+
+base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev)
+test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3)
+asan=(clang libclang-rt-14-dev)
+bench=(libbenchmark-dev libopencv-dev imagemagick)
+fuzz=(clang libclang-rt-14-dev)
+
+wanted=()
+for group in "${@:-base}"; do
+  declare -n list="$group"
+  wanted+=("${list[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
