@@ -1,0 +1,23 @@
+// greylab: opens a 24-bit BMP, turns it to grey tone, binarises it or applies a 3×3 mask,
+// and saves the result. The command line is not read; the exit code is always 0.
+
+#include <exception>
+
+#include "TApplication.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+int main(int argc, char** argv) {
+    using namespace greylab;
+    TApplication application(argc, argv);
+    try {
+        // A window that cannot be made has shown its failure; the program then ends.
+        if (application.CreateForm(Form1) && application.CreateForm(Form2) &&
+            application.CreateForm(Form3))
+            application.Run();
+    } catch (...) {
+        TApplication::ShowException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "TApplication.h"
+
+#include <QFileInfo>
+#include <new>
+
+#include "ErrorText.h"
+#include "Exceptions.h"
+#include "Modal.h"
+#include "TForm.h"
+
+namespace greylab {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Closing the last visible window must not end the run on its own: only the main
+    // window's closing does.
+    setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() = default;
+
+QString TApplication::TitleFor(const QString& programPath) {
+    QString name = QFileInfo(programPath).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString TApplication::Title() {
+    const QStringList args = QCoreApplication::arguments();
+    return TitleFor(args.isEmpty() ? QCoreApplication::applicationFilePath() : args.constFirst());
+}
+
+void TApplication::registerForm(TForm* form) {
+    if (mainForm_ == nullptr) mainForm_ = form;
+}
+
+void TApplication::Run() {
+    if (mainForm_ == nullptr) return;
+    mainForm_->Show();
+    exec();
+}
+
+void TApplication::Terminate() { quit(); }
+
+void TApplication::ShowException(std::exception_ptr failure) {
+    std::string message;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EAbort&) {
+        return;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message.clear();
+    }
+    modalInteractions().showError(Title(), QString::fromStdString(errorBoxText(message)));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace greylab

@@ -1,0 +1,54 @@
+#pragma once
+// The application object: creates the windows (the first becomes the main window), runs the
+// event loop until the main window closes, and reports every failure that escapes a handler
+// in the error box. The exit code is always 0.
+
+#include <QApplication>
+#include <exception>
+
+namespace greylab {
+
+class TForm;
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The program file's name without folder and without everything from its first "."; all
+    // characters but the first in lower case. The caption of every message and error box.
+    static QString Title();
+    static QString TitleFor(const QString& programPath);
+
+    // Makes a window and stores it in `reference`; a window whose construction fails leaves
+    // the reference null and its failure in the error box.
+    template <class Form>
+    bool CreateForm(Form*& reference) {
+        try {
+            reference = new Form();
+            registerForm(reference);
+            return true;
+        } catch (...) {
+            reference = nullptr;
+            ShowException(std::current_exception());
+            return false;
+        }
+    }
+
+    TForm* MainForm() const { return mainForm_; }
+    void registerForm(TForm* form);
+
+    // Shows the main window and runs the loop until it is told to terminate.
+    void Run();
+    void Terminate();
+
+    // The error box for a failure (an EAbort is dropped without a word).
+    static void ShowException(std::exception_ptr failure);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    TForm* mainForm_ = nullptr;
+};
+
+}  // namespace greylab

@@ -1,0 +1,88 @@
+#pragma once
+// The standard controls the windows use. Most are Qt's own widgets under the names the
+// windows know; a class of our own exists only where the behaviour the windows rely on
+// differs from Qt's.
+
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
+
+namespace greylab {
+
+using TButton = QPushButton;
+
+// A lowered box drawn around other controls; it paints only its frame.
+class TBevel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TBevel(QWidget* parent = nullptr);
+};
+
+// A label that sizes itself to its text and keeps its left edge.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    void SetCaption(const QString& caption);
+    QString Caption() const { return text(); }
+};
+
+// A slider whose OnChange fires once for each new position and never for an unchanged one.
+class TScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit TScrollBar(QWidget* parent = nullptr);
+    int Position() const { return value(); }
+signals:
+    void OnChange();
+};
+
+// A list whose OnClick fires after every selection by the user: a click on a row (the
+// selected one too), a move with the keyboard, or typing the start of a row's text.
+class TListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+    int ItemIndex() const { return currentRow(); }
+signals:
+    void OnClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool clickPending_ = false;
+    bool changedDuringPress_ = false;
+};
+
+// A grid of read-only text cells addressed column first, then row.
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TStringGrid(QWidget* parent = nullptr);
+    void SetCell(int col, int row, const QString& text);
+    QString Cell(int col, int row) const;
+};
+
+// A single-text status line along the bottom edge of its window, spanning its width.
+class TStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit TStatusBar(QWidget* parent = nullptr);
+    void SetSimpleText(const QString& text);
+    QString SimpleText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followParent();
+    QLabel* text_;
+};
+
+}  // namespace greylab

@@ -1,0 +1,11 @@
+#include "TFileDialogs.h"
+
+#include "Modal.h"
+
+namespace greylab {
+
+bool TOpenDialog::Execute() { return modalInteractions().executeOpenDialog(*this); }
+
+bool TSaveDialog::Execute() { return modalInteractions().executeSaveDialog(*this); }
+
+}  // namespace greylab

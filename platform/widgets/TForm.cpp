@@ -1,0 +1,56 @@
+#include "TForm.h"
+
+#include <QCloseEvent>
+#include <QVariant>
+
+#include "TApplication.h"
+
+namespace greylab {
+
+namespace {
+
+void applyPixelHeight(QWidget* widget) {
+    const QVariant height = widget->property("PixelHeight");
+    if (!height.isValid()) return;
+    QFont font = widget->font();
+    font.setPixelSize(height.toInt());
+    widget->setFont(font);
+}
+
+}  // namespace
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+void TForm::applyDescription() {
+    applyPixelHeight(this);
+    for (QWidget* child : findChildren<QWidget*>()) applyPixelHeight(child);
+
+    const QVariant left = property("Left");
+    const QVariant top = property("Top");
+    if (left.isValid() && top.isValid()) move(left.toInt(), top.toInt());
+
+    if (property("FixedFrame").toBool()) {
+        setFixedSize(size());
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    }
+}
+
+void TForm::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    if (app != nullptr && app->MainForm() == this) {
+        app->Terminate();
+        event->accept();
+        return;
+    }
+    // A secondary window is only hidden; its controls keep their state.
+    event->accept();
+}
+
+}  // namespace greylab

@@ -1,0 +1,22 @@
+#include "TImage.h"
+
+#include <QPainter>
+
+#include "BitmapImage.h"
+
+namespace greylab {
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    // Painting covers only the picture; the window's background shows elsewhere.
+    picture_.SetOnChange([this] { update(); });
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (!picture_.HasGraphic()) return;
+    const QImage image = visibleImage(picture_.Bitmap(), size());
+    if (image.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), image);
+}
+
+}  // namespace greylab

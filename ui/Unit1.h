@@ -1,0 +1,29 @@
+#pragma once
+// The main window: the source view, the result view, the five commands and the status line.
+
+#include "TControls.h"
+#include "TFileDialogs.h"
+#include "TForm.h"
+#include "TImage.h"
+#include "ui_Unit1.h"
+
+namespace greylab {
+
+class TForm1 : public TForm, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    TOpenDialog OpenDialog1;
+    TSaveDialog SaveDialog1;
+
+    void Button1Click(QObject* Sender);  // open
+    void Button2Click(QObject* Sender);  // Grey Tone
+    void Button3Click(QObject* Sender);  // Thresholding
+    void Button4Click(QObject* Sender);  // Filtering
+    void Button5Click(QObject* Sender);  // save
+};
+
+extern TForm1* Form1;
+
+}  // namespace greylab

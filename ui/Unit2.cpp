@@ -1,0 +1,47 @@
+#include "Unit2.h"
+
+#include "Binarise.h"
+#include "ImageState.h"
+#include "Modal.h"
+#include "Unit1.h"
+#include "WorkingImage.h"
+
+namespace greylab {
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* parent) : TForm(parent) {
+    setupUi(this);
+    applyDescription();
+    connect(ok, &QPushButton::clicked, this, [this] { okClick(ok); });
+    // The button named close hides QWidget::close() inside this class; name it explicitly.
+    QPushButton* closeButton = Ui::TForm2::close;
+    connect(closeButton, &QPushButton::clicked, this, [this, closeButton] { closeClick(closeButton); });
+    connect(ScrollBar1, &TScrollBar::OnChange, this, [this] { ScrollBar1Change(ScrollBar1); });
+}
+
+void TForm2::closeClick(QObject*) { Close(); }
+
+void TForm2::ScrollBar1Change(QObject*) {
+    if (!PreviewMatchesWorkingImage(*Image1)) {
+        ShowMessage(kNeedsGreyTone);
+        return;
+    }
+    Threshold = ScrollBar1->Position();
+    Label1->SetCaption(QString::number(Threshold));
+    binarise(GreyMatrix, Image1->Picture().Bitmap().Rows24(), Threshold);
+    Image1->Repaint();
+}
+
+void TForm2::okClick(QObject*) {
+    if (!PreviewMatchesWorkingImage(*Image1)) {
+        ShowMessage(kNeedsGreyTone);
+        return;
+    }
+    // What the preview shows: the threshold it was binarised at.
+    binariseInPlace(GreyMatrix, Form1->Image2->Picture().Bitmap().Rows24(), Threshold);
+    Form1->Image2->Repaint();
+    Close();
+}
+
+}  // namespace greylab

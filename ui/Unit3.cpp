@@ -1,0 +1,66 @@
+#include "Unit3.h"
+
+#include <cstring>
+
+#include "Convolution.h"
+#include "FilterMasks.h"
+#include "GreyWrite.h"
+#include "ImageState.h"
+#include "Modal.h"
+#include "Unit1.h"
+#include "WorkingImage.h"
+
+namespace greylab {
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3(QWidget* parent) : TForm(parent) {
+    setupUi(this);
+    applyDescription();
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connect(ListBox1, &TListBox::OnClick, this, [this] { ListBox1Click(ListBox1); });
+}
+
+void TForm3::Button2Click(QObject*) { Close(); }
+
+void TForm3::ListBox1Click(QObject*) {
+    const int k = ListBox1->ItemIndex();
+    if (k < 0 || k >= kMaskCount) return;
+    if (!PreviewMatchesWorkingImage(*Image1)) {
+        ShowMessage(kNeedsGreyTone);
+        return;
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+            CurrentMask[3 * a + b] = FilterMasks[9 * k + 3 * a + b];
+            // Whole numbers only: the cast truncates toward zero, so ±1.414 shows as ±1.
+            StringGrid1->SetCell(b, a, QString::number(static_cast<int>(CurrentMask[3 * a + b])));
+        }
+    }
+    const TBitmap& result = Form1->Image2->Picture().Bitmap();
+    convolve3x3(GreyMatrix, result.Height(), result.Width(), CurrentMask, k == kUnsharpMask,
+                FilterMatrix);
+    greyWrite(FilterMatrix, Image1->Picture().Bitmap().Rows24());
+    FilterPreviewCurrent = true;
+    Image1->Repaint();
+}
+
+void TForm3::Button1Click(QObject*) {
+    if (!PreviewMatchesWorkingImage(*Image1)) {
+        ShowMessage(kNeedsGreyTone);
+        return;
+    }
+    // Only what the preview shows is applied: without a selection since the preview was
+    // prepared, FilterMatrix is stale or was never computed.
+    if (FilterPreviewCurrent) {
+        TBitmap& result = Form1->Image2->Picture().Bitmap();
+        for (int i = 0; i < result.Height(); ++i)
+            std::memcpy(GreyMatrix[i], FilterMatrix[i], static_cast<std::size_t>(result.Width()));
+        greyWrite(GreyMatrix, result.Rows24());
+        Form1->Image2->Repaint();
+    }
+    Close();
+}
+
+}  // namespace greylab
