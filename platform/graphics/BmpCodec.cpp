@@ -1,0 +1,38 @@
+#include "BmpCodec.h"
+
+#include "BmpError.h"
+#include "BmpFormat.h"
+#include "BmpLayoutReader.h"
+#include "BmpPlainReader.h"
+#include "BmpRleReader.h"
+#include "Exceptions.h"
+
+namespace greylab {
+
+TBitmap decodeBmp(std::span<const std::uint8_t> file) {
+    if (file.empty()) return TBitmap();
+    if (file.size() < bmp::kFileHeaderSize) throw EReadError("Stream read error");
+    if (file[0] != 'B' || file[1] != 'M') throw EInvalidGraphic(bmp::kNotValid);
+
+    const bmp::Layout layout = bmp::readLayout(file);
+    const auto pixels = file.subspan(layout.pixelOffset);
+    const bool rle = layout.compression == bmp::kRle8 || layout.compression == bmp::kRle4;
+    // RLE data cannot bound the picture's size: an early end-of-bitmap code legitimately
+    // leaves any number of pixels unwritten. Those are capped by kMaxBmpPixels alone, and
+    // their memory comes zeroed from the system, untouched until a run writes it.
+    if (!rle) bmp::requirePlainPixels(pixels, layout);
+
+    TBitmap bitmap;
+    bitmap.SetShape(layout.width, layout.height,
+                    pixelFormatForBits(layout.bitsPerPixel, layout.masks));
+    bitmap.SetPalette(layout.palette);
+    bitmap.SetHeaderForm(layout.headerForm);
+    bitmap.SetMasks(layout.masks);
+    if (rle)
+        bmp::readRlePixels(pixels, layout, bitmap);
+    else
+        bmp::readPlainPixels(pixels, layout, bitmap);
+    return bitmap;
+}
+
+}  // namespace greylab

@@ -1,0 +1,127 @@
+// encodeBmp: the writing half of the codec declared in BmpCodec.h.
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "BmpBytes.h"
+#include "BmpCodec.h"
+#include "BmpFormat.h"
+#include "Exceptions.h"
+
+namespace greylab {
+
+namespace {
+
+using bmp::appendU16;
+using bmp::appendU32;
+
+// The masks to write for a 16- or 32-bit bitmap, or all zero when the default layout
+// applies and plain BI_RGB says it all. The alpha mask has no place in the 40-byte header
+// and is left out.
+ColorMasks fieldMasks(const TBitmap& bitmap, int bits) {
+    if (bits != 16 && bits != 32) return {};
+    ColorMasks masks = bitmap.Masks();
+    masks.alpha = 0;
+    if (masks == ColorMasks{}) {
+        // A 16-bit bitmap without masks of its own means the 5-6-5 layout.
+        if (bitmap.PixelFormat() == pf16bit) return {0xF800, 0x07E0, 0x001F, 0};
+        return {};
+    }
+    const ColorMasks standard =
+        bits == 16 ? ColorMasks{0x7C00, 0x03E0, 0x001F, 0} : ColorMasks{0xFF0000, 0xFF00, 0xFF, 0};
+    return masks == standard ? ColorMasks{} : masks;
+}
+
+// The colour table to write: the bitmap's own (at most 2^bits entries), or a grey ramp for
+// a paletted bitmap that has none. Core headers have no entry count, so readers expect the
+// full 2^bits entries there and the table is padded with black.
+std::vector<TRGBQuad> colourTable(const TBitmap& bitmap, int bits, bool core) {
+    if (bits > 8) return {};
+    const std::size_t full = std::size_t{1} << bits;
+    std::vector<TRGBQuad> table = bitmap.Palette();
+    if (table.size() > full) table.resize(full);
+    if (table.empty()) {
+        table.resize(full);
+        for (std::size_t i = 0; i < full; ++i) {
+            const auto grey = static_cast<std::uint8_t>(i * 255 / (full - 1));
+            table[i] = {grey, grey, grey, 0};
+        }
+    }
+    if (core) table.resize(full);
+    return table;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
+    if (bitmap.Empty()) return {};
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    const int bits = bitmap.BitsPerPixel();
+    const ColorMasks masks = fieldMasks(bitmap, bits);
+    const bool fields = masks != ColorMasks{};
+    // The core header holds neither masks nor sizes above 16 bits; such bitmaps get the
+    // 40-byte header instead.
+    const bool core = bitmap.HeaderForm() == BmpHeaderForm::Core && !fields && width <= 0xFFFF &&
+                      height <= 0xFFFF;
+    const std::vector<TRGBQuad> table = colourTable(bitmap, bits, core);
+
+    const std::size_t headerSize = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;
+    const std::size_t offset =
+        bmp::kFileHeaderSize + headerSize + (fields ? 12 : 0) + table.size() * (core ? 3 : 4);
+    const std::size_t stride = bitmap.Stride();
+    const std::uint64_t imageBytes =
+        static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
+    const std::uint64_t total = offset + imageBytes;
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        throw EInvalidGraphicOperation("Bitmap is too large to be saved as a BMP file");
+
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(total));
+    out.push_back('B');
+    out.push_back('M');
+    appendU32(out, static_cast<std::uint32_t>(total));
+    appendU32(out, 0);  // two reserved words
+    appendU32(out, static_cast<std::uint32_t>(offset));
+    if (core) {
+        appendU32(out, bmp::kCoreHeaderSize);
+        appendU16(out, static_cast<std::uint16_t>(width));
+        appendU16(out, static_cast<std::uint16_t>(height));
+        appendU16(out, 1);
+        appendU16(out, static_cast<std::uint16_t>(bits));
+    } else {
+        appendU32(out, bmp::kInfoHeaderSize);
+        appendU32(out, static_cast<std::uint32_t>(width));
+        appendU32(out, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
+        appendU16(out, 1);
+        appendU16(out, static_cast<std::uint16_t>(bits));
+        appendU32(out, fields ? bmp::kBitFields : bmp::kRgb);
+        appendU32(out, static_cast<std::uint32_t>(imageBytes));
+        appendU32(out, 0);  // no resolution is known
+        appendU32(out, 0);
+        // The entry count; 0 stands for the full 2^bits entries (and for "no table").
+        const bool shortTable = bits <= 8 && table.size() < (std::size_t{1} << bits);
+        appendU32(out, shortTable ? static_cast<std::uint32_t>(table.size()) : 0);
+        appendU32(out, 0);  // all colours important
+    }
+    if (fields) {
+        appendU32(out, masks.red);
+        appendU32(out, masks.green);
+        appendU32(out, masks.blue);
+    }
+    for (const TRGBQuad& entry : table) {
+        out.push_back(entry.rgbBlue);
+        out.push_back(entry.rgbGreen);
+        out.push_back(entry.rgbRed);
+        if (!core) out.push_back(entry.rgbReserved);
+    }
+    // Whole rows at a time, filler included (the bitmap keeps it zero), bottom row first.
+    for (int y = height - 1; y >= 0; --y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        out.insert(out.end(), row, row + stride);
+    }
+    return out;
+}
+
+}  // namespace greylab

@@ -1,0 +1,127 @@
+// loadPictureFile and saveBitmapFile, declared in TPicture.h: the picture layer's files.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "BmpCodec.h"
+#include "Exceptions.h"
+#include "TPicture.h"
+
+namespace greylab {
+
+namespace {
+
+// The text after the last dot of the last path element, or nothing without a dot.
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    const std::string lowered = [&] {
+        std::string s = a;
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    }();
+    return lowered == b;
+}
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The whole file in one buffer. Only regular files are pictures: a directory or a device
+// cannot be opened as one.
+std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw EFOpenError("Cannot open file " + path);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    } catch (const std::length_error&) {
+        throw EOutOfMemory("Out of memory");
+    }
+    // One read normally fills the buffer; the loop covers short reads and a file that
+    // shrinks meanwhile (it is then decoded as far as it goes).
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Stream read error");
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+}  // namespace
+
+TBitmap loadPictureFile(const std::string& path) {
+    const std::string extension = extensionOf(path);
+    if (!equalsIgnoringCase(extension, "bmp"))
+        throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    return decodeBmp(bytes);
+}
+
+void saveBitmapFile(const TBitmap& bitmap, const std::string& path) {
+    // Encoded first, so that a bitmap that cannot be written creates no file at all.
+    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
+
+    const QString name = QString::fromStdString(path);
+    // QSaveFile would write beside a directory and only fail at the rename; say it early.
+    if (path.empty() || QFileInfo(name).isDir()) throw EFCreateError("Cannot create file " + path);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create file " + path);
+
+    // Large blocks keep the number of system calls small for big pictures without asking
+    // the kernel to take one huge write at once.
+    constexpr std::size_t kBlock = std::size_t{8} << 20;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t block = std::min(kBlock, bytes.size() - done);
+        const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data() + done),
+                                          static_cast<qint64>(block));
+        if (written != static_cast<qint64>(block)) {
+            file.cancelWriting();
+            throw EWriteError("Stream write error");
+        }
+        done += block;
+    }
+    if (!file.commit()) throw EWriteError("Stream write error");
+}
+
+}  // namespace greylab
