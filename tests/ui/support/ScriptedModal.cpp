@@ -1,0 +1,40 @@
+#include "ScriptedModal.h"
+
+#include "TFileDialogs.h"
+
+namespace greylab::testing {
+
+namespace {
+bool answer(std::deque<std::optional<QString>>& answers, QString& fileName, int& unexpected) {
+    if (answers.empty()) {
+        ++unexpected;
+        return false;
+    }
+    std::optional<QString> next = std::move(answers.front());
+    answers.pop_front();
+    if (!next) return false;
+    fileName = *next;
+    return true;
+}
+}  // namespace
+
+bool ScriptedModal::executeOpenDialog(TOpenDialog& dialog) {
+    openFilters << dialog.Filter;
+    return answer(openAnswers, dialog.FileName, unexpectedDialogs);
+}
+
+bool ScriptedModal::executeSaveDialog(TSaveDialog& dialog) {
+    return answer(saveAnswers, dialog.FileName, unexpectedDialogs);
+}
+
+void ScriptedModal::showMessage(const QString& caption, const QString& text) {
+    captions << caption;
+    messages << text;
+}
+
+void ScriptedModal::showError(const QString& caption, const QString& text) {
+    captions << caption;
+    errors << text;
+}
+
+}  // namespace greylab::testing
