@@ -1,0 +1,28 @@
+#pragma once
+// Runs work(0) … work(count − 1) on up to `workers` threads. Each thread takes the next
+// index from a shared counter, so a slow item never holds back items queued behind it.
+// `work` must not throw.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace greylab::batch {
+
+template <typename Work>
+void parallelFor(std::size_t count, std::size_t workers, Work work) {
+    std::atomic<std::size_t> next{0};
+    auto drain = [&] {
+        for (std::size_t i = next++; i < count; i = next++) work(i);
+    };
+    const std::size_t threads =
+        std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(drain);
+    drain();  // the calling thread is one of the workers
+}
+
+}  // namespace greylab::batch

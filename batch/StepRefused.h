@@ -1,0 +1,13 @@
+#pragma once
+// A step whose precondition does not hold ("Only RBG image is processed!"). Its message is
+// the sentence the windows show in their message box, word for word.
+
+#include "Exceptions.h"
+
+namespace greylab::batch {
+
+class StepRefused : public Exception {
+    using Exception::Exception;
+};
+
+}  // namespace greylab::batch

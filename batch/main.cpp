@@ -1,0 +1,78 @@
+// greylab-batch: the steps of greylab's windows applied to many BMP files without windows.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandLine.h"
+#include "OutputPaths.h"
+#include "ParallelFor.h"
+#include "ProcessFile.h"
+#include "ProgressBar.h"
+#include "UsageError.h"
+
+namespace {
+
+using namespace greylab::batch;
+
+constexpr int kAllSucceeded = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsageError = 2;
+
+std::size_t defaultJobs() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : processors;
+}
+
+int run(const BatchOptions& options) {
+    const std::vector<std::string> outputs = planOutputs(options);
+    const std::size_t count = options.inputs.size();
+    const std::size_t jobs =
+        options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : defaultJobs();
+
+    ProgressBar progress(stderr, count, isatty(STDERR_FILENO) == 1);
+    std::atomic<std::size_t> failures{0};
+    parallelFor(count, jobs, [&](std::size_t i) {
+        const std::string& input = options.inputs[i];
+        if (auto failure = processFile(input, outputs[i], options.steps)) {
+            ++failures;
+            progress.printLine(input + ": " + *failure);
+        }
+        progress.advance();
+    });
+    progress.finish();
+    return failures == 0 ? kAllSucceeded : kSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const BatchOptions options =
+            parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        switch (options.action) {
+            case BatchOptions::Action::Help:
+                std::fputs(helpText().c_str(), stdout);
+                return 0;
+            case BatchOptions::Action::Version:
+                std::fputs(versionText().c_str(), stdout);
+                return 0;
+            case BatchOptions::Action::Run:
+                return run(options);
+        }
+    } catch (const UsageError& error) {
+        std::fprintf(stderr,
+                     "greylab-batch: %s\nTry 'greylab-batch --help' for more information.\n",
+                     error.what());
+        return kUsageError;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "greylab-batch: %s\n", error.what());
+        return kSomeFailed;
+    }
+    return kAllSucceeded;
+}
