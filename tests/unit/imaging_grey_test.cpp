@@ -1,0 +1,135 @@
+// The grey-value rule and the grey-tone walk over 24-bit rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "GreyTone.h"
+#include "ImagingImages.h"
+#include "ImagingReference.h"
+
+namespace greylab {
+namespace {
+
+using testing::Bgr24Image;
+
+struct GreyCase {
+    int blue, green, red, grey;
+};
+
+// The pixel values of the rule; the remainder of the division is dropped.
+constexpr GreyCase kGreyCases[] = {
+    {10, 20, 31, 20}, {255, 255, 254, 254}, {0, 0, 2, 0}, {255, 255, 255, 255},
+    {0, 0, 0, 0},     {1, 1, 0, 0},         {2, 2, 1, 1}, {254, 255, 255, 254},
+};
+
+TEST(GreyRule, DropsTheRemainderOfTheAverage) {
+    for (const auto& c : kGreyCases) {
+        SCOPED_TRACE(::testing::Message() << c.blue << "," << c.green << "," << c.red);
+        EXPECT_EQ(greyValue(c.blue, c.green, c.red), c.grey);
+
+        // The row kernel gives the same value, in all three bytes and in the matrix.
+        const std::uint8_t source[3] = {static_cast<std::uint8_t>(c.blue),
+                                        static_cast<std::uint8_t>(c.green),
+                                        static_cast<std::uint8_t>(c.red)};
+        std::uint8_t target[3] = {};
+        std::uint8_t grey = 0;
+        greyToneRow(source, target, &grey, 1);
+        EXPECT_EQ(grey, c.grey);
+        EXPECT_EQ(target[0], c.grey);
+        EXPECT_EQ(target[1], c.grey);
+        EXPECT_EQ(target[2], c.grey);
+    }
+}
+
+TEST(GreyRule, EqualChannelsKeepTheirValue) {
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(greyValue(v, v, v), v);
+}
+
+// Every one of the 2^24 colours in one row: the deinterleaving, the sum and the division
+// by three are checked at every value they can meet.
+TEST(GreyToneRow, MatchesTheRuleForEveryColour) {
+    constexpr std::size_t kColours = std::size_t{1} << 24;
+    std::vector<std::uint8_t> source(3 * kColours), target(3 * kColours), grey(kColours);
+    for (std::size_t k = 0; k < kColours; ++k) {
+        source[3 * k] = static_cast<std::uint8_t>(k);
+        source[3 * k + 1] = static_cast<std::uint8_t>(k >> 8);
+        source[3 * k + 2] = static_cast<std::uint8_t>(k >> 16);
+    }
+    greyToneRow(source.data(), target.data(), grey.data(), kColours);
+    for (std::size_t k = 0; k < kColours; ++k) {
+        const std::uint8_t expected =
+            reference::grey(source[3 * k], source[3 * k + 1], source[3 * k + 2]);
+        if (grey[k] != expected || target[3 * k] != expected || target[3 * k + 1] != expected ||
+            target[3 * k + 2] != expected) {
+            FAIL() << "colour " << int{source[3 * k]} << "," << int{source[3 * k + 1]} << ","
+                   << int{source[3 * k + 2]} << " gives " << int{grey[k]} << " (pixel "
+                   << int{target[3 * k]} << "," << int{target[3 * k + 1]} << ","
+                   << int{target[3 * k + 2]} << "), expected " << int{expected};
+        }
+    }
+}
+
+// Widths around every vector width, so that whole vectors and the rest of a row both run;
+// odd widths leave 1 to 3 filler bytes per row, which must keep their marker.
+TEST(GreyTone, WritesEveryPixelAndNoFillerByte) {
+    for (int width : {1, 2, 3, 4, 5, 7, 15, 16, 17, 31, 33, 63, 65, 67, 130}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        const int height = 5;
+        Bgr24Image source(height, width), target(height, width);
+        std::mt19937 random(static_cast<std::uint32_t>(width));
+        source.fillPixels([&](int, int, int) { return static_cast<int>(random() & 0xFF); });
+        ByteMatrix grey(height, width);
+
+        greyTone(source.constRows(), target.rows(), grey);
+
+        const auto expected = [&](int i, int j) {
+            return int{reference::grey(source.at(i, j, 0), source.at(i, j, 1), source.at(i, j, 2))};
+        };
+        EXPECT_TRUE(target.greyPixels(height, width, expected));
+        EXPECT_TRUE(target.fillerUntouched());
+        EXPECT_TRUE(source.fillerUntouched());
+        EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
+    }
+}
+
+struct Size {
+    int height, width;
+};
+
+struct BoundsCase {
+    Size source, target, matrix;
+};
+
+// The walk covers the smallest height and the smallest width of the three.
+TEST(GreyTone, IsBoundedBySourceTargetAndMatrix) {
+    constexpr BoundsCase kCases[] = {
+        {{6, 9}, {6, 9}, {6, 9}},  {{4, 9}, {6, 9}, {6, 9}}, {{6, 5}, {6, 9}, {6, 9}},
+        {{6, 9}, {3, 9}, {6, 9}},  {{6, 9}, {6, 2}, {6, 9}}, {{6, 9}, {6, 9}, {2, 9}},
+        {{6, 9}, {6, 9}, {6, 7}},  {{0, 9}, {6, 9}, {6, 9}}, {{6, 9}, {6, 9}, {6, 0}},
+        {{5, 40}, {6, 35}, {4, 38}},
+    };
+    constexpr int kMatrixMarker = 7;
+    for (const auto& c : kCases) {
+        const int height = std::min({c.source.height, c.target.height, c.matrix.height});
+        const int width = std::min({c.source.width, c.target.width, c.matrix.width});
+        SCOPED_TRACE(::testing::Message() << "walk " << height << "x" << width);
+        Bgr24Image source(c.source.height, c.source.width), target(c.target.height, c.target.width);
+        source.fillPixels([](int i, int j, int k) { return 30 * k + i + j; });
+        ByteMatrix grey = testing::filledMatrix(c.matrix.height, c.matrix.width, kMatrixMarker);
+
+        greyTone(source.constRows(), target.rows(), grey);
+
+        const auto expected = [](int i, int j) { return 30 + i + j; };  // (3i + 3j + 90) / 3
+        EXPECT_TRUE(target.greyPixels(height, width, expected));
+        EXPECT_TRUE(target.untouchedOutside(height, width));
+        EXPECT_TRUE(testing::sameMatrix(
+            grey, testing::matrixOf(c.matrix.height, c.matrix.width, [&](int i, int j) {
+                return i < height && j < width ? expected(i, j) : kMatrixMarker;
+            })));
+    }
+}
+
+}  // namespace
+}  // namespace greylab
