@@ -93,3 +93,33 @@ QByteArray readFile(const QString& path) {
 }
 
 }  // namespace greylab::testing
+
+#include "BmpCodec.h"
+
+namespace greylab::testing {
+
+namespace {
+QByteArray matrixBytes(const ByteMatrix& m) {
+    QByteArray out = QByteArray::number(m.rows()) + 'x' + QByteArray::number(m.cols()) + ':';
+    for (int i = 0; i < m.rows(); ++i) out.append(reinterpret_cast<const char*>(m[i]), m.cols());
+    return out;
+}
+QByteArray viewBytes(TImage* view) {
+    if (!view->Picture().HasGraphic()) return "none";
+    const std::vector<std::uint8_t> file = encodeBmp(view->Picture().Bitmap());
+    return QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+}
+}  // namespace
+
+Snapshot snapshot() {
+    return {ImageLoaded,
+            GreyConverted,
+            Threshold,
+            matrixBytes(GreyMatrix),
+            matrixBytes(FilterMatrix),
+            viewBytes(Form1->Image1),
+            viewBytes(Form1->Image2),
+            Form1->StatusBar1->SimpleText()};
+}
+
+}  // namespace greylab::testing

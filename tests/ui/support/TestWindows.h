@@ -62,3 +62,19 @@ QByteArray readFile(const QString& path);
         TestClass test;                                     \
         return QTest::qExec(&test, argc, argv);             \
     }
+
+namespace greylab::testing {
+
+// Everything an open, a refusal or a failure may change, for "nothing changed" checks.
+struct Snapshot {
+    bool imageLoaded = false;
+    bool greyConverted = false;
+    std::int32_t threshold = 0;
+    QByteArray greyMatrix, filterMatrix;  // rows × cols then every cell
+    QByteArray sourceView, resultView;    // each view's picture as a file image
+    QString status;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+Snapshot snapshot();
+
+}  // namespace greylab::testing
