@@ -239,7 +239,8 @@ Layout readLayout(std::span<const std::uint8_t> file) {
             if (info.colorsUsed > maxEntries)
                 failInvalid("the colour table declares " + std::to_string(info.colorsUsed) +
                             " entries, more than the " + std::to_string(maxEntries) + " that " +
-                            std::to_string(info.bits) + " bits per pixel can use");
+                            (info.bits == 1 ? std::string("1 bit per pixel allows")
+                                            : std::to_string(info.bits) + " bits per pixel allow"));
             entries = info.colorsUsed;
         }
         const std::size_t entrySize = info.headerSize == kCoreHeaderSize ? 3 : 4;

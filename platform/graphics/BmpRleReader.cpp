@@ -15,9 +15,9 @@ namespace {
 // - A delta that moves past the right edge or above the top row is damage and refused.
 // - Once the position has passed the top row nothing more can be drawn, so the rest of the
 //   data is ignored, as after an end-of-bitmap code.
-// - Data that stop without an end-of-bitmap code are accepted only right after an
-//   end-of-line code (writers that drop the final code); stopping inside a row, or inside a
-//   code, is refused: those files are truncated.
+// - Data that stop without an end-of-bitmap code are accepted right after an end-of-line
+//   code or once the last row is full (writers that drop the final code, or its padding);
+//   stopping inside a row, or inside a code, is refused: those files are truncated.
 class RleExpander {
   public:
     RleExpander(std::span<const std::uint8_t> data, const Layout& layout, TBitmap& bitmap)
@@ -32,7 +32,7 @@ class RleExpander {
         bool afterEndOfLine = false;
         while (y_ < height_) {
             if (pos_ == data_.size()) {
-                if (afterEndOfLine) return;
+                if (afterEndOfLine || (y_ == height_ - 1 && x_ >= width_)) return;
                 failInvalid("the RLE data end before the end-of-bitmap code");
             }
             if (data_.size() - pos_ < 2) failInvalid("the RLE data end inside a code");

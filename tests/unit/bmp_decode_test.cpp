@@ -1,0 +1,308 @@
+// Decoding well-formed BMP files of every supported variant: depths, header forms, row
+// orders, compressions and bit fields. Damaged files are in bmp_hostile_test.cpp.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BmpBuilder.h"
+#include "BmpCodec.h"
+#include "Exceptions.h"
+
+namespace greylab {
+namespace {
+
+using test::BmpSpec;
+using test::buildBmp;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes rowOf(const TBitmap& bitmap, int y, std::size_t bytes) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    return Bytes(row, row + bytes);
+}
+
+TEST(BmpDecode, ZeroBytesGiveAnEmptyBitmap) {
+    const TBitmap bitmap = decodeBmp({});
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_EQ(bitmap.PixelFormat(), pfDevice);
+}
+
+TEST(BmpDecode, FilesShorterThanTheFileHeaderAreReadErrors) {
+    for (std::size_t length : {1u, 2u, 13u}) {
+        const Bytes file(length, 'B');
+        try {
+            decodeBmp(file);
+            ADD_FAILURE() << length << " bytes decoded";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Stream read error") << length << " bytes";
+        }
+    }
+}
+
+TEST(BmpDecode, FilesNotBeginningWithBMAreNotValid) {
+    Bytes reversed = buildBmp({});
+    std::swap(reversed[0], reversed[1]);
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (const Bytes& file :
+         {Bytes(14, 0), reversed, png, Bytes{'b', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}) {
+        try {
+            decodeBmp(file);
+            ADD_FAILURE() << "decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+        }
+    }
+}
+
+struct DepthCase {
+    std::uint16_t bits;
+    TPixelFormat format;
+};
+
+// Every depth at widths that need 0 to 3 filler bytes, bottom-up and top-down: row 0 of
+// the bitmap is the top row of the picture, pixel bytes are kept as stored, and the file's
+// filler bytes (non-zero here) do not reach the bitmap.
+TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
+    const DepthCase depths[] = {{1, pf1bit},   {4, pf4bit},   {8, pf8bit},
+                                {16, pf15bit}, {24, pf24bit}, {32, pf32bit}};
+    for (const DepthCase& depth : depths) {
+        for (int width : {1, 2, 3, 5, 33}) {
+            for (int height : {1, 3}) {
+                for (bool topDown : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << depth.bits << " bits, " << width << " x "
+                                                    << height << (topDown ? " top-down" : ""));
+                    const std::size_t rowBytes =
+                        (static_cast<std::size_t>(width) * depth.bits + 7) / 8;
+                    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+                    std::vector<Bytes> stored(height);
+                    Bytes pixels;
+                    for (int s = 0; s < height; ++s) {
+                        for (std::size_t i = 0; i < rowBytes; ++i)
+                            stored[s].push_back(static_cast<std::uint8_t>(s * 64 + i * 3 + 1));
+                        pixels.insert(pixels.end(), stored[s].begin(), stored[s].end());
+                        pixels.resize(pixels.size() + (stride - rowBytes), 0xEE);
+                    }
+                    BmpSpec spec;
+                    spec.bits = depth.bits;
+                    spec.width = width;
+                    spec.height = topDown ? -height : height;
+                    if (depth.bits <= 8)
+                        spec.palette = test::distinctPalette(std::size_t{1} << depth.bits);
+                    spec.pixels = pixels;
+
+                    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+                    ASSERT_EQ(bitmap.Width(), width);
+                    ASSERT_EQ(bitmap.Height(), height);
+                    EXPECT_EQ(bitmap.PixelFormat(), depth.format);
+                    EXPECT_EQ(bitmap.HeaderForm(), BmpHeaderForm::Info);
+                    EXPECT_EQ(bitmap.Palette(), spec.palette);
+                    for (int y = 0; y < height; ++y) {
+                        EXPECT_EQ(rowOf(bitmap, y, rowBytes), stored[topDown ? y : height - 1 - y])
+                            << "row " << y;
+                        EXPECT_EQ(rowOf(bitmap, y, stride),
+                                  [&] {
+                                      Bytes expected = stored[topDown ? y : height - 1 - y];
+                                      expected.resize(stride, 0);
+                                      return expected;
+                                  }())
+                            << "filler of row " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The same 8-bit picture under every information header form; only the 12-byte core form
+// is remembered as such, and it stores 3-byte colour entries.
+TEST(BmpDecode, EveryHeaderFormReadsTheSamePicture) {
+    for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
+        SCOPED_TRACE(headerSize);
+        const bool core = headerSize == 12;
+        BmpSpec spec;
+        spec.headerSize = headerSize;
+        spec.bits = 8;
+        spec.width = 3;
+        spec.height = 2;
+        spec.palette = test::distinctPalette(4, /*withReserved=*/!core);
+        if (!core) spec.colorsUsed = 4;
+        spec.pixels = test::paddedRows({{0, 1, 2}, {3, 2, 1}});
+
+        const TBitmap bitmap = decodeBmp(buildBmp(spec));
+        EXPECT_EQ(bitmap.HeaderForm(), core ? BmpHeaderForm::Core : BmpHeaderForm::Info);
+        EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+        EXPECT_EQ(bitmap.Palette(), spec.palette);
+        EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{3, 2, 1}));
+        EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0, 1, 2}));
+    }
+}
+
+TEST(BmpDecode, CoreHeaderSizesAreUnsigned16Bit) {
+    BmpSpec spec;
+    spec.headerSize = 12;
+    spec.width = 40000;  // would be negative as a signed 16-bit number
+    spec.height = 1;
+    spec.pixels.assign(120000, 7);
+    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    EXPECT_EQ(bitmap.Width(), 40000);
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+}
+
+TEST(BmpDecode, ColourCountBelowTheDepthGivesAShortPalette) {
+    BmpSpec spec;
+    spec.bits = 8;
+    spec.width = 2;
+    spec.colorsUsed = 2;
+    spec.palette = test::distinctPalette(2);
+    spec.pixels = test::paddedRows({{1, 0}});
+    EXPECT_EQ(decodeBmp(buildBmp(spec)).Palette(), spec.palette);
+}
+
+// A gap between the colour table and the pixels: the offset says where they begin.
+TEST(BmpDecode, PixelsStartAtTheStatedOffset) {
+    BmpSpec spec;
+    spec.width = 1;
+    spec.pixels = {0xAA, 0xAA, 0xAA, 0xAA, 1, 2, 3, 0};
+    spec.pixelOffset = 54 + 4;
+    EXPECT_EQ(rowOf(decodeBmp(buildBmp(spec)), 0, 3), (Bytes{1, 2, 3}));
+}
+
+// Writers that stop right after the last pixel leave out the last row's filler.
+TEST(BmpDecode, LastRowMayLackItsFiller) {
+    BmpSpec spec;
+    spec.width = 1;
+    spec.height = 2;
+    spec.pixels = {1, 2, 3, 0, 4, 5, 6};
+    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{4, 5, 6}));
+    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{1, 2, 3}));
+}
+
+struct FieldCase {
+    const char* name;
+    std::uint32_t headerSize;
+    std::uint32_t compression;
+    std::uint16_t bits;
+    std::vector<std::uint32_t> masks;
+    ColorMasks expected;
+    TPixelFormat format;
+};
+
+TEST(BmpDecode, BitFieldMasksAreKeptWhereverTheyAreStored) {
+    const FieldCase cases[] = {
+        {"5-6-5 after the 40-byte header",
+         40,
+         3,
+         16,
+         {0xF800, 0x07E0, 0x001F},
+         {0xF800, 0x07E0, 0x001F, 0},
+         pf16bit},
+        {"5-5-5 is the default layout", 40, 3, 16, {0x7C00, 0x03E0, 0x001F}, {}, pf15bit},
+        {"8-8-8 is the default layout", 40, 3, 32, {0xFF0000, 0xFF00, 0xFF}, {}, pf32bit},
+        {"alpha bit fields after the 40-byte header",
+         40,
+         6,
+         32,
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         pf32bit},
+        {"inside a 52-byte header",
+         52,
+         3,
+         16,
+         {0x0F00, 0x00F0, 0x000F},
+         {0x0F00, 0x00F0, 0x000F, 0},
+         pf16bit},
+        {"with alpha inside a 124-byte header",
+         124,
+         3,
+         32,
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         pf32bit},
+        {"ignored when not bit-field compressed",
+         124,
+         0,
+         32,
+         {0xF, 0xF0, 0xF00, 0xF000},
+         {},
+         pf32bit},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpSpec spec;
+        spec.headerSize = c.headerSize;
+        spec.compression = c.compression;
+        spec.bits = c.bits;
+        spec.width = 1;
+        spec.masks = c.masks;
+        spec.pixels = {0x12, 0x34, 0x56, 0x78};
+        const TBitmap bitmap = decodeBmp(buildBmp(spec));
+        EXPECT_EQ(bitmap.Masks(), c.expected);
+        EXPECT_EQ(bitmap.PixelFormat(), c.format);
+        EXPECT_EQ(rowOf(bitmap, 0, c.bits / 8),
+                  Bytes(spec.pixels.begin(), spec.pixels.begin() + c.bits / 8));
+    }
+}
+
+// Encoded runs, an odd absolute run with its padding byte, end of line, a delta and the
+// end of bitmap; the pixels no code writes stay at index 0.
+TEST(BmpDecode, Rle8ExpandsEveryKindOfCode) {
+    BmpSpec spec;
+    spec.bits = 8;
+    spec.compression = 1;
+    spec.width = 6;
+    spec.height = 3;
+    spec.palette = test::distinctPalette(8);
+    spec.colorsUsed = 8;
+    spec.pixels = {3, 5, 0, 3, 1, 2, 3, 0,  // bottom row: 5 5 5, then 1 2 3 (padded)
+                   0, 0,                    // end of line
+                   2, 7,                    // middle row: 7 7
+                   0, 2, 2, 1,              // delta: 2 right, 1 up
+                   2, 4,                    // top row, from x = 4: 4 4
+                   0, 1};                   // end of bitmap
+    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+    EXPECT_EQ(rowOf(bitmap, 0, 6), (Bytes{0, 0, 0, 0, 4, 4}));
+    EXPECT_EQ(rowOf(bitmap, 1, 6), (Bytes{7, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(rowOf(bitmap, 2, 6), (Bytes{5, 5, 5, 1, 2, 3}));
+}
+
+TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
+    BmpSpec spec;
+    spec.bits = 4;
+    spec.compression = 2;
+    spec.width = 5;
+    spec.height = 2;
+    spec.palette = test::distinctPalette(16);
+    spec.pixels = {5, 0x12, 0,    0,     // bottom row: 1 2 1 2 1
+                   0, 3,    0x34, 0x50,  // top row: absolute 3 4 5
+                   2, 0x67,              // then 6 7
+                   0, 1};
+    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
+    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{0x34, 0x56, 0x70}));
+    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0x12, 0x12, 0x10}));
+}
+
+// A run longer than the rest of its row is cut at the row's end (some RLE4 writers round
+// odd widths up); the next row starts after the end-of-line code as usual.
+TEST(BmpDecode, RleRunsPastTheRowEndAreCut) {
+    BmpSpec spec;
+    spec.bits = 8;
+    spec.compression = 1;
+    spec.width = 3;
+    spec.height = 2;
+    spec.palette = test::distinctPalette(16);
+    spec.pixels = {5, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
+    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{9, 9, 9}));
+    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace greylab
