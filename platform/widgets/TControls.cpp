@@ -21,6 +21,8 @@ void TLabel::SetCaption(const QString& caption) {
 }
 
 TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+    // Qt's scroll bars invert their keys (Left steps up); a slider's Left steps down.
+    setInvertedControls(false);
     // QAbstractSlider emits valueChanged only when the value really changes, whatever moved
     // it (arrows, track, keys, dragging); a release where the drag left it emits nothing.
     connect(this, &QAbstractSlider::valueChanged, this, &TScrollBar::OnChange);
