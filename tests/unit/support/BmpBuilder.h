@@ -26,7 +26,7 @@ struct BmpSpec {
     // bytes 40..51, alpha at 52..55 when the header is that long).
     std::vector<std::uint32_t> masks;
     std::vector<TRGBQuad> palette;  // 3 bytes an entry in a core file, else 4
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> pixels = {0x10, 0x20, 0x30, 0};
     std::optional<std::uint32_t> pixelOffset;  // default: right after the colour table
     std::optional<std::uint32_t> fileSize;     // default: the real length
 };
