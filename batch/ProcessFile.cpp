@@ -1,5 +1,6 @@
 #include "ProcessFile.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -14,7 +15,9 @@ std::optional<std::string> processFile(const std::string& input, const std::stri
                                        const std::vector<Step>& steps) noexcept {
     try {
         try {
-            auto picture = WorkingPicture::open(input);
+            const auto greySteps = std::ranges::count_if(
+                steps, [](const Step& step) { return step.kind == Step::Kind::Grey; });
+            auto picture = WorkingPicture::open(input, static_cast<int>(greySteps));
             for (const Step& step : steps) picture.apply(step);
             picture.save(output);
             return std::nullopt;

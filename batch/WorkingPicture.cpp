@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "Binarise.h"
 #include "Convolution.h"
@@ -14,16 +16,22 @@
 
 namespace greylab::batch {
 
-WorkingPicture WorkingPicture::open(const std::string& path) {
+WorkingPicture WorkingPicture::open(const std::string& path, int greyStepsToCome) {
     WorkingPicture picture;
     picture.source_ = loadPictureFile(path);
     // The windows load the file a second time for the result view; a copy of the decoded
-    // bitmap is the same picture without reading and decoding the file twice.
-    picture.result_ = picture.source_;
+    // bitmap is the same picture without reading and decoding the file twice. When the
+    // source will be read at most once, the result starts as the source itself, and that
+    // one grey step converts it in place.
+    picture.sourceKept_ = greyStepsToCome > 1;
+    if (picture.sourceKept_)
+        picture.result_ = picture.source_;
+    else
+        picture.result_ = std::move(picture.source_);
     // New matrices start cleared, so the filter matrix's border cells, which no convolution
     // writes, hold 0 when a filter step copies them into the grey matrix.
-    picture.grey_ = ByteMatrix(picture.source_.Height(), picture.source_.Width());
-    picture.filter_ = ByteMatrix(picture.source_.Height(), picture.source_.Width());
+    picture.grey_ = ByteMatrix(picture.result_.Height(), picture.result_.Width());
+    picture.filter_ = ByteMatrix(picture.result_.Height(), picture.result_.Width());
     return picture;
 }
 
@@ -44,9 +52,31 @@ void WorkingPicture::apply(const Step& step) {
 void WorkingPicture::save(const std::string& path) const { saveBitmapFile(result_, path); }
 
 void WorkingPicture::greyTone() {
-    if (source_.PixelFormat() != pf24bit) throw StepRefused("Only RBG image is processed!");
-    greylab::greyTone(std::as_const(source_).Rows24(), result_.Rows24(), grey_);
+    const TBitmap& source = sourceKept_ ? source_ : result_;
+    if (source.PixelFormat() != pf24bit) throw StepRefused("Only RBG image is processed!");
+    if (sourceKept_) {
+        greylab::greyTone(std::as_const(source_).Rows24(), result_.Rows24(), grey_);
+    } else {
+        if (greyConverted_)
+            throw std::logic_error("the source was not kept for a second grey step");
+        greyToneInPlace();
+    }
     greyConverted_ = true;
+}
+
+void WorkingPicture::greyToneInPlace() {
+    const Bgr24Rows rows = result_.Rows24();
+    const int height = std::min(rows.height, grey_.rows());
+    const int width = std::min(rows.width, grey_.cols());
+    if (height <= 0 || width <= 0) return;
+    // The kernels take distinct source and target rows; each row's grey pixels go to a
+    // scratch row first and are then written back over the colour pixels they came from.
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> scratch(3 * w);
+    for (int i = 0; i < height; ++i) {
+        greyToneRow(rows.row(i), scratch.data(), grey_[i], w);
+        greyWriteRow(grey_[i], rows.row(i), w);
+    }
 }
 
 void WorkingPicture::requireGreyConverted() const {

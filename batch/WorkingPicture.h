@@ -15,7 +15,9 @@ namespace greylab::batch {
 class WorkingPicture {
   public:
     // Loads `path` as "open" does; the platform's exceptions pass through.
-    static WorkingPicture open(const std::string& path);
+    // `greyStepsToCome`: how many grey steps will run. Only grey reads the source, so with
+    // at most one the loaded bitmap itself becomes the result, without a copy of the picture.
+    static WorkingPicture open(const std::string& path, int greyStepsToCome);
 
     // Runs one step as the windows would. A refused step throws StepRefused with the
     // sentence the message box would show, before anything is changed.
@@ -28,11 +30,13 @@ class WorkingPicture {
 
   private:
     void greyTone();
+    void greyToneInPlace();
     void threshold(std::int32_t threshold);
     void filter(int maskRow);
     void requireGreyConverted() const;
 
-    TBitmap source_;
+    TBitmap source_;  // empty when the result took its place
+    bool sourceKept_ = true;
     TBitmap result_;
     ByteMatrix grey_;
     ByteMatrix filter_;
