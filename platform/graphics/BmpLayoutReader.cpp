@@ -172,28 +172,30 @@ ColorMasks defaultMasks(std::uint32_t bits) {
                       : ColorMasks{0xFF0000, 0xFF00, 0xFF, 0};
 }
 
-// Reads the masks of a bit-field file; returns how many bytes they occupy after the
-// information header (they follow the 40-byte header, or lie inside the longer ones).
-std::size_t readMasks(std::span<const std::uint8_t> file, const InfoFields& info,
-                      ColorMasks& masks) {
-    const bool withAlpha = info.compression == kAlphaBitFields;
-    const std::size_t maskStart = kFileHeaderSize + kInfoHeaderSize;
-    std::size_t trailing = 0;
-    if (info.headerSize == kInfoHeaderSize) {
-        trailing = withAlpha ? 16 : 12;
-        if (file.size() < maskStart + trailing)
-            failInvalid("the file ends inside the bit-field masks");
-    }
-    const std::uint8_t* p = file.data() + maskStart;
+bool hasBitFields(const InfoFields& info) {
+    return info.compression == kBitFields || info.compression == kAlphaBitFields;
+}
+
+// Bytes of masks after the information header: only the 40-byte header is followed by
+// them; the longer ones hold the masks inside.
+std::size_t trailingMaskBytes(const InfoFields& info) {
+    if (!hasBitFields(info) || info.headerSize != kInfoHeaderSize) return 0;
+    return info.compression == kAlphaBitFields ? 16 : 12;
+}
+
+// The masks of a bit-field file, checked; the default layout comes back as no masks.
+ColorMasks readMasks(std::span<const std::uint8_t> file, const InfoFields& info) {
+    const std::uint8_t* p = file.data() + kFileHeaderSize + kInfoHeaderSize;
+    ColorMasks masks;
     masks.red = loadU32(p);
     masks.green = loadU32(p + 4);
     masks.blue = loadU32(p + 8);
-    if (info.headerSize >= 56 || (withAlpha && info.headerSize == kInfoHeaderSize))
-        masks.alpha = loadU32(p + 12);
+    const bool alphaAfterHeader =
+        info.compression == kAlphaBitFields && info.headerSize == kInfoHeaderSize;
+    if (info.headerSize >= 56 || alphaAfterHeader) masks.alpha = loadU32(p + 12);
     checkMasks(masks, info.bits);
     // The default layout is kept as "no masks", the form the rest of the program knows.
-    if (masks == defaultMasks(info.bits)) masks = ColorMasks{};
-    return trailing;
+    return masks == defaultMasks(info.bits) ? ColorMasks{} : masks;
 }
 
 std::vector<TRGBQuad> readPalette(const std::uint8_t* p, std::size_t entries,
@@ -224,13 +226,14 @@ Layout readLayout(std::span<const std::uint8_t> file) {
     layout.headerForm =
         info.headerSize == kCoreHeaderSize ? BmpHeaderForm::Core : BmpHeaderForm::Info;
 
-    std::size_t headersEnd = kFileHeaderSize + info.headerSize;
-    if (info.compression == kBitFields || info.compression == kAlphaBitFields)
-        headersEnd += readMasks(file, info, layout.masks);
-
+    const std::size_t headersEnd = kFileHeaderSize + info.headerSize + trailingMaskBytes(info);
+    if (headersEnd > file.size()) failInvalid("the file ends inside the bit-field masks");
+    // Checked before the masks are read: pixels that start where masks should be (a
+    // writer that left the masks out) are not taken for masks.
     const std::size_t offset = loadU32(file.data() + 10);
     if (offset < headersEnd)
         failInvalid("the pixel data offset " + std::to_string(offset) + " points into the headers");
+    if (hasBitFields(info)) layout.masks = readMasks(file, info);
 
     if (info.bits <= 8) {
         const std::size_t maxEntries = std::size_t{1} << info.bits;

@@ -123,6 +123,13 @@ std::vector<HostileCase> hostileCases() {
         {"pixel offset inside the bit-field masks",
          with(fields16(), [](BmpSpec& s) { s.pixelOffset = 60; }),
          kInvalid + "the pixel data offset 60 points into the headers"},
+        {"bit fields whose masks were left out",
+         with(fields16(),
+              [](BmpSpec& s) {
+                  s.masks.clear();
+                  s.pixelOffset = 54;
+              }),
+         kInvalid + "the pixel data offset 54 points into the headers"},
         {"pixel offset past the end",
          with(plain24(), [&](BmpSpec& s) { s.pixelOffset = size24 + 1; }),
          kInvalid + "the pixel data offset " + std::to_string(size24 + 1) + past24},
