@@ -162,7 +162,7 @@ Applies the steps of greylab's windows to 24-bit BMP files, each file on its own
 parallel, and writes each result as a BMP file.
 
 Steps, applied in the order given to every input:
-  grey            grey tone: the average of blue, green and red
+  grey            grey tone: the average of blue, green and red ("gray" works too)
                   (refused for a picture that is not 24-bit)
   threshold=T     white where the grey value is at least T, black elsewhere;
                   T is any whole number (T <= 0: all white, T > 255: all black)

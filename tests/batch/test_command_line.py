@@ -181,7 +181,7 @@ class ChainTest(BatchTest):
         expected = run_steps(rows, ["grey", "filter=3", "threshold=40"])
         for args in (["--steps", "grey,filter=sobel-x,threshold=40"],
                      ["--steps=grey,filter=sobel-x", "--step=threshold=40"],
-                     ["-s", "grey", "-sfilter=Sobel Edge Detector X", "--step", "threshold=40"],
+                     ["-s", "gray", "-sfilter=Sobel Edge Detector X", "--step", "threshold=40"],
                      ["--step", "grey", "--steps", "filter=3,threshold=40"]):
             with self.subTest(args=args):
                 self.assertEqual(self.process(rows, *args), expected)
