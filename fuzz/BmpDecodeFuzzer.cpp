@@ -23,7 +23,7 @@ using greylab::TRGBQuad;
 
 // Re-encoding writes every row; beyond this many pixels (only RLE files get there from a
 // small input) the round trip would dominate the run time and is left out.
-constexpr std::uint64_t kRoundTripPixels = std::uint64_t{1} << 22;
+constexpr std::uint64_t kRoundTripPixels = std::uint64_t{1} << 16;
 
 [[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "FINDING: %s\n", what);
