@@ -8,6 +8,7 @@
 
 #include "ByteMatrix.h"
 #include "PixelRows.h"
+#include "RowStores.h"
 
 namespace greylab {
 
@@ -17,7 +18,11 @@ constexpr std::uint8_t binarise(std::uint8_t grey, std::int32_t threshold) {
 
 // One row of grey values, binarised into 24-bit pixels.
 void binariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
-                 std::int32_t threshold);
+                 std::int32_t threshold, RowStores stores = RowStores::Cached);
+
+// The same, and the binarised values also replace the grey ones.
+void binariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                        std::int32_t threshold, RowStores stores = RowStores::Cached);
 
 // Preview: the binarisation of `grey` into `target`, bounded by both sizes.
 void binarise(const ByteMatrix& grey, Bgr24Rows target, std::int32_t threshold);

@@ -6,6 +6,7 @@
 
 #include "ByteMatrix.h"
 #include "PixelRows.h"
+#include "RowStores.h"
 
 namespace greylab {
 
@@ -16,7 +17,7 @@ constexpr std::uint8_t greyValue(std::uint8_t blue, std::uint8_t green, std::uin
 
 // One row: grey of each source pixel into `grey` and, as a grey pixel, into `target`.
 void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
-                 std::size_t width);
+                 std::size_t width, RowStores stores = RowStores::Cached);
 
 // The whole picture: source → target rows and matrix, bounded by all three sizes.
 void greyTone(ConstBgr24Rows source, Bgr24Rows target, ByteMatrix& grey);

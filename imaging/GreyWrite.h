@@ -6,10 +6,12 @@
 
 #include "ByteMatrix.h"
 #include "PixelRows.h"
+#include "RowStores.h"
 
 namespace greylab {
 
-void greyWriteRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width);
+void greyWriteRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                  RowStores stores = RowStores::Cached);
 
 // Every pixel of `target` that `matrix` covers; bounded by both sizes.
 void greyWrite(const ByteMatrix& matrix, Bgr24Rows target);

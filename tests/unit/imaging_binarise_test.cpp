@@ -8,6 +8,7 @@
 
 #include "Binarise.h"
 #include "ImagingImages.h"
+#include "ImagingTargets.h"
 
 namespace greylab {
 namespace {
@@ -21,8 +22,8 @@ struct ThresholdCase {
 
 // Thresholds inside, at the ends of and far outside the byte range.
 constexpr ThresholdCase kThresholds[] = {
-    {0, 0},     {1, 1},      {57, 57},        {100, 100}, {128, 128},
-    {255, 255}, {256, 256},  {-5, 0},         {INT32_MIN, 0}, {INT32_MAX, 256},
+    {0, 0},     {1, 1},     {57, 57}, {100, 100},     {128, 128},
+    {255, 255}, {256, 256}, {-5, 0},  {INT32_MIN, 0}, {INT32_MAX, 256},
 };
 
 int expectedBinary(int grey, int firstWhite) { return grey >= firstWhite ? 255 : 0; }
@@ -31,54 +32,62 @@ TEST(BinariseRule, WhiteFromTheThresholdUpwards) {
     for (const auto& c : kThresholds) {
         SCOPED_TRACE(::testing::Message() << "threshold " << c.threshold);
         for (int g = 0; g < 256; ++g)
-            ASSERT_EQ(binarise(static_cast<std::uint8_t>(g), c.threshold), expectedBinary(g, c.firstWhite))
+            ASSERT_EQ(binarise(static_cast<std::uint8_t>(g), c.threshold),
+                      expectedBinary(g, c.firstWhite))
                 << "grey " << g;
     }
 }
 
 // A matrix holding every grey value, at widths around the vector widths.
 ByteMatrix everyGreyValue(int height, int width) {
-    return testing::matrixOf(height, width, [width](int i, int j) { return (i * width + j) % 256; });
+    return testing::matrixOf(height, width,
+                             [width](int i, int j) { return (i * width + j) % 256; });
 }
 
 constexpr int kWidths[] = {1, 3, 5, 7, 16, 17, 31, 33, 63, 65, 67, 130, 257};
 
 TEST(Binarise, PreviewWritesTheRuleAndLeavesTheMatrix) {
-    for (int width : kWidths)
-        for (const auto& c : kThresholds) {
-            SCOPED_TRACE(::testing::Message() << "width " << width << ", threshold " << c.threshold);
-            const int height = 3;
-            const ByteMatrix grey = everyGreyValue(height, width);
-            Bgr24Image target(height, width);
+    testing::forEachKernelTarget([] {
+        for (int width : kWidths)
+            for (const auto& c : kThresholds) {
+                SCOPED_TRACE(::testing::Message()
+                             << "width " << width << ", threshold " << c.threshold);
+                const int height = 3;
+                const ByteMatrix grey = everyGreyValue(height, width);
+                Bgr24Image target(height, width);
 
-            binarise(grey, target.rows(), c.threshold);
+                binarise(grey, target.rows(), c.threshold);
 
-            EXPECT_TRUE(target.greyPixels(height, width, [&](int i, int j) {
-                return expectedBinary(grey[i][j], c.firstWhite);
-            }));
-            EXPECT_TRUE(target.fillerUntouched());
-            EXPECT_TRUE(testing::sameMatrix(grey, everyGreyValue(height, width)));
-        }
+                EXPECT_TRUE(target.greyPixels(height, width, [&](int i, int j) {
+                    return expectedBinary(grey[i][j], c.firstWhite);
+                }));
+                EXPECT_TRUE(target.fillerUntouched());
+                EXPECT_TRUE(testing::sameMatrix(grey, everyGreyValue(height, width)));
+            }
+    });
 }
 
 TEST(Binarise, InPlaceWritesTheRuleIntoMatrixAndTarget) {
-    for (int width : kWidths)
-        for (const auto& c : kThresholds) {
-            SCOPED_TRACE(::testing::Message() << "width " << width << ", threshold " << c.threshold);
-            const int height = 3;
-            const ByteMatrix original = everyGreyValue(height, width);
-            ByteMatrix grey = everyGreyValue(height, width);
-            Bgr24Image target(height, width);
+    testing::forEachKernelTarget([] {
+        for (int width : kWidths)
+            for (const auto& c : kThresholds) {
+                SCOPED_TRACE(::testing::Message()
+                             << "width " << width << ", threshold " << c.threshold);
+                const int height = 3;
+                const ByteMatrix original = everyGreyValue(height, width);
+                ByteMatrix grey = everyGreyValue(height, width);
+                Bgr24Image target(height, width);
 
-            binariseInPlace(grey, target.rows(), c.threshold);
+                binariseInPlace(grey, target.rows(), c.threshold);
 
-            const auto expected = [&](int i, int j) {
-                return expectedBinary(original[i][j], c.firstWhite);
-            };
-            EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
-            EXPECT_TRUE(target.greyPixels(height, width, expected));
-            EXPECT_TRUE(target.fillerUntouched());
-        }
+                const auto expected = [&](int i, int j) {
+                    return expectedBinary(original[i][j], c.firstWhite);
+                };
+                EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
+                EXPECT_TRUE(target.greyPixels(height, width, expected));
+                EXPECT_TRUE(target.fillerUntouched());
+            }
+    });
 }
 
 // Both walks cover the smaller height and width of matrix and target; the in-place walk
@@ -114,6 +123,60 @@ TEST(Binarise, IsBoundedByMatrixAndTarget) {
                 return i < height && j < width ? binary(i, j) : value(i, j);
             })));
     }
+}
+
+// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
+// align themselves inside the row and must neither skip nor overrun a pixel.
+TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
+    constexpr std::int32_t kThreshold = 100;
+    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
+        for (std::size_t offset = 0; offset < 32; ++offset)
+            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (stores == RowStores::Streamed ? "streamed" : "cached")
+                             << ", offset " << offset << ", width " << width);
+                std::vector<std::uint8_t> original(width);
+                for (std::size_t j = 0; j < width; ++j)
+                    original[j] = static_cast<std::uint8_t>(j * 37 + offset);
+                testing::forEachKernelTarget([&] {
+                    testing::MarkedBytes preview(3 * width, offset), result(3 * width, offset);
+                    testing::MarkedBytes grey(width, 5 * offset % 32);
+                    std::copy(original.begin(), original.end(), grey.data());
+                    binariseRow(original.data(), preview.data(), width, kThreshold, stores);
+                    binariseRowInPlace(grey.data(), result.data(), width, kThreshold, stores);
+                    for (std::size_t j = 0; j < width; ++j) {
+                        const int expected = expectedBinary(original[j], kThreshold);
+                        ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                        for (std::size_t c = 0; c < 3; ++c) {
+                            ASSERT_EQ(preview[3 * j + c], expected) << "pixel " << j;
+                            ASSERT_EQ(result[3 * j + c], expected) << "pixel " << j;
+                        }
+                    }
+                    EXPECT_TRUE(preview.surroundingsUntouched());
+                    EXPECT_TRUE(result.surroundingsUntouched());
+                    EXPECT_TRUE(grey.surroundingsUntouched());
+                });
+            }
+}
+
+// A picture whose 24-bit output outgrows the caches takes the streamed stores in the walks.
+TEST(Binarise, LargePicture) {
+    const int height = 1000, width = 6001;
+    ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
+    constexpr std::int32_t kThreshold = 57;
+    ByteMatrix grey = testing::randomMatrix(height, width, 4);
+    const auto binary = [&](int i, int j) { return expectedBinary(grey[i][j], kThreshold); };
+    Bgr24Image preview(height, width);
+    binarise(grey, preview.rows(), kThreshold);
+    EXPECT_TRUE(preview.greyPixels(height, width, binary));
+    EXPECT_TRUE(preview.fillerUntouched());
+
+    const ByteMatrix expected = testing::matrixOf(height, width, binary);
+    Bgr24Image result(height, width);
+    binariseInPlace(grey, result.rows(), kThreshold);
+    EXPECT_TRUE(testing::sameMatrix(grey, expected));
+    EXPECT_TRUE(result.greyPixels(height, width, [&](int i, int j) { return expected[i][j]; }));
+    EXPECT_TRUE(result.fillerUntouched());
 }
 
 }  // namespace

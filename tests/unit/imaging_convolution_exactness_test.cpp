@@ -12,6 +12,7 @@
 #include "FilterMasks.h"
 #include "ImagingImages.h"
 #include "ImagingReference.h"
+#include "ImagingTargets.h"
 
 namespace greylab {
 namespace {
@@ -22,14 +23,17 @@ using testing::sameMatrix;
 
 const float* tableMask(int k) { return &FilterMasks[9 * k]; }
 
-::testing::AssertionResult matchesReference(const ByteMatrix& source, const float mask[9],
-                                            bool timesNine) {
+// The kernel under every target against the reference; the message names the first
+// pixel that differs and its neighbourhood.
+void expectReference(const ByteMatrix& source, const float mask[9], bool timesNine) {
     constexpr int kSentinel = 77;
-    ByteMatrix actual = filledMatrix(source.rows(), source.cols(), kSentinel);
     ByteMatrix expected = filledMatrix(source.rows(), source.cols(), kSentinel);
-    convolve3x3(source, source.rows(), source.cols(), mask, timesNine, actual);
     reference::convolve(source, mask, timesNine, expected);
-    return sameMatrix(actual, expected, &source);
+    testing::forEachKernelTarget([&] {
+        ByteMatrix actual = filledMatrix(source.rows(), source.cols(), kSentinel);
+        convolve3x3(source, source.rows(), source.cols(), mask, timesNine, actual);
+        EXPECT_TRUE(sameMatrix(actual, expected, &source));
+    });
 }
 
 struct Size {
@@ -38,7 +42,7 @@ struct Size {
 
 // Odd widths on both sides of 16, 32 and 64 columns, so that rows end in every kind of
 // partial vector.
-constexpr Size kSizes[] = {{3, 3},  {3, 4},  {4, 5},  {5, 17}, {7, 18},  {6, 33},  {9, 34},
+constexpr Size kSizes[] = {{3, 3},  {3, 4},  {4, 5},  {5, 17}, {7, 18},  {6, 33},   {9, 34},
                            {5, 35}, {8, 63}, {4, 66}, {7, 67}, {5, 130}, {33, 131}, {64, 257}};
 
 // Each table mask both as the window uses it and with the × 9 switch flipped.
@@ -54,10 +58,11 @@ void forEveryTableMask(const std::function<void(const float*, bool)>& check) {
 TEST(ConvolutionExactness, EveryMaskOnRandomImages) {
     for (const Size size : kSizes)
         for (std::uint32_t seed : {1u, 2u, 3u}) {
-            SCOPED_TRACE(::testing::Message() << size.height << "x" << size.width << ", seed " << seed);
+            SCOPED_TRACE(::testing::Message()
+                         << size.height << "x" << size.width << ", seed " << seed);
             const ByteMatrix source = testing::randomMatrix(size.height, size.width, seed);
             forEveryTableMask([&](const float* mask, bool timesNine) {
-                EXPECT_TRUE(matchesReference(source, mask, timesNine));
+                expectReference(source, mask, timesNine);
             });
         }
 }
@@ -65,9 +70,10 @@ TEST(ConvolutionExactness, EveryMaskOnRandomImages) {
 TEST(ConvolutionExactness, EveryMaskOnExtremeImages) {
     for (const Size size : {Size{3, 3}, Size{5, 7}, Size{6, 33}, Size{9, 67}, Size{17, 131}})
         for (const auto& image : testing::extremeMatrices(size.height, size.width)) {
-            SCOPED_TRACE(::testing::Message() << size.height << "x" << size.width << ", " << image.name);
+            SCOPED_TRACE(::testing::Message()
+                         << size.height << "x" << size.width << ", " << image.name);
             forEveryTableMask([&](const float* mask, bool timesNine) {
-                EXPECT_TRUE(matchesReference(image.matrix, mask, timesNine));
+                expectReference(image.matrix, mask, timesNine);
             });
         }
 }
@@ -88,7 +94,8 @@ bool neighbourhoodWithSum(const int weights[9], int sum, std::array<std::uint8_t
     pixels.fill(0);
     const int sign = sum >= 0 ? 1 : -1;
     int order[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::sort(order, order + 9, [&](int a, int b) { return std::abs(weights[a]) > std::abs(weights[b]); });
+    std::sort(order, order + 9,
+              [&](int a, int b) { return std::abs(weights[a]) > std::abs(weights[b]); });
     int remaining = sign * sum;  // still to gather with the weights of the sum's sign
     for (int k : order)
         if (weights[k] * sign > 0 && remaining > 0) {
@@ -125,7 +132,7 @@ TEST(ConvolutionExactness, EveryReachableSumOfEachIntegerMask) {
             blocks.push_back(pixels);
         }
         const ByteMatrix source = sideBySide(blocks);
-        for (bool timesNine : {false, true}) EXPECT_TRUE(matchesReference(source, tableMask(k), timesNine));
+        for (bool timesNine : {false, true}) expectReference(source, tableMask(k), timesNine);
     }
 }
 
@@ -142,7 +149,9 @@ TEST(ConvolutionExactness, EverySumOfFreiChen) {
                 static_cast<std::uint8_t>(std::min(plus, 255)),
                 static_cast<std::uint8_t>(std::max(d, 0)),
                 static_cast<std::uint8_t>(plus - std::min(plus, 255)),
-                0, 0, 0,
+                0,
+                0,
+                0,
                 static_cast<std::uint8_t>(std::min(minus, 255)),
                 static_cast<std::uint8_t>(std::max(-d, 0)),
                 static_cast<std::uint8_t>(minus - std::min(minus, 255)),
@@ -151,8 +160,9 @@ TEST(ConvolutionExactness, EverySumOfFreiChen) {
             yBlocks.push_back({x[0], x[3], x[6], x[1], x[4], x[7], x[2], x[5], x[8]});
         }
     for (bool timesNine : {false, true}) {
-        EXPECT_TRUE(matchesReference(sideBySide(xBlocks), tableMask(5), timesNine));
-        EXPECT_TRUE(matchesReference(sideBySide(yBlocks), tableMask(6), timesNine));
+        SCOPED_TRACE(timesNine ? "x 9" : "as the window uses it");
+        expectReference(sideBySide(xBlocks), tableMask(5), timesNine);
+        expectReference(sideBySide(yBlocks), tableMask(6), timesNine);
     }
 }
 
@@ -174,12 +184,15 @@ TEST(ConvolutionExactness, MasksOutsideTheTable) {
         {-0.0f, 1, 0, 1, 1, 1, 0, 1, -0.0f},
     };
     for (const auto& mask : masks) {
-        SCOPED_TRACE(::testing::Message() << "mask starting " << mask[0] << ", " << mask[1] << ", " << mask[2]);
+        SCOPED_TRACE(::testing::Message()
+                     << "mask starting " << mask[0] << ", " << mask[1] << ", " << mask[2]);
         for (const Size size : {Size{3, 3}, Size{7, 35}, Size{9, 131}})
             for (bool timesNine : {false, true}) {
-                EXPECT_TRUE(matchesReference(testing::randomMatrix(size.height, size.width, 5), mask, timesNine));
-                for (const auto& image : testing::extremeMatrices(size.height, size.width))
-                    EXPECT_TRUE(matchesReference(image.matrix, mask, timesNine)) << image.name;
+                expectReference(testing::randomMatrix(size.height, size.width, 5), mask, timesNine);
+                for (const auto& image : testing::extremeMatrices(size.height, size.width)) {
+                    SCOPED_TRACE(image.name);
+                    expectReference(image.matrix, mask, timesNine);
+                }
             }
     }
 }
@@ -200,20 +213,26 @@ TEST(ConvolutionExactness, SinglePrecisionSumIsNotExactForFreiChen) {
         for (int b = 0; b < 256 && !found; ++b)
             for (int c = 0; c < 256 && !found; ++c) {
                 // Upper row a b 0, lower row c b 0: the 1.414 terms cancel exactly.
-                const std::uint8_t n[9] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), 0, 0, 0, 0,
-                                           static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(b), 0};
+                const std::uint8_t n[9] = {
+                    static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), 0, 0, 0, 0,
+                    static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(b), 0};
                 const int exact = reference::convolved(n, mask, false);
                 if (singlePrecision(n) == exact) continue;
                 found = true;
-                SCOPED_TRACE(::testing::Message() << "neighbourhood " << a << " " << b << " 0 / 0 0 0 / "
-                                                  << c << " " << b << " 0: exact " << exact
-                                                  << ", single precision " << singlePrecision(n));
-                RecordProperty("neighbourhood", std::to_string(a) + " " + std::to_string(b) + " 0 / 0 0 0 / " +
-                                                    std::to_string(c) + " " + std::to_string(b) + " 0");
-                const ByteMatrix source = testing::matrixFromRows({{a, b, 0}, {0, 0, 0}, {c, b, 0}});
-                ByteMatrix target(3, 3);
-                convolve3x3(source, 3, 3, mask, false, target);
-                EXPECT_EQ(target[1][1], exact);
+                SCOPED_TRACE(::testing::Message()
+                             << "neighbourhood " << a << " " << b << " 0 / 0 0 0 / " << c << " "
+                             << b << " 0: exact " << exact << ", single precision "
+                             << singlePrecision(n));
+                RecordProperty("neighbourhood", std::to_string(a) + " " + std::to_string(b) +
+                                                    " 0 / 0 0 0 / " + std::to_string(c) + " " +
+                                                    std::to_string(b) + " 0");
+                const ByteMatrix source =
+                    testing::matrixFromRows({{a, b, 0}, {0, 0, 0}, {c, b, 0}});
+                testing::forEachKernelTarget([&] {
+                    ByteMatrix target(3, 3);
+                    convolve3x3(source, 3, 3, mask, false, target);
+                    EXPECT_EQ(target[1][1], exact);
+                });
             }
     EXPECT_TRUE(found) << "single precision happened to be exact everywhere searched";
 }

@@ -10,6 +10,7 @@
 #include "FilterMasks.h"
 #include "ImagingImages.h"
 #include "ImagingReference.h"
+#include "ImagingTargets.h"
 
 namespace greylab {
 namespace {
@@ -19,17 +20,35 @@ using testing::matrixFromRows;
 using testing::matrixOf;
 
 enum Mask {
-    kSmooth = 0, kPrewittX, kPrewittY, kSobelX, kSobelY, kFreiChenX, kFreiChenY,
-    kLaplacianI, kLaplacianII, kUnsharp,
+    kSmooth = 0,
+    kPrewittX,
+    kPrewittY,
+    kSobelX,
+    kSobelY,
+    kFreiChenX,
+    kFreiChenY,
+    kLaplacianI,
+    kLaplacianII,
+    kUnsharp,
 };
 
 const float* mask(int k) { return &FilterMasks[9 * k]; }
 
-// The window's call: the matrices' own size, × 9 for the unsharp row.
+// The window's call: the matrices' own size, × 9 for the unsharp row. It runs under every
+// kernel target; all must agree, and the best one's result is returned.
 ByteMatrix convolved(const ByteMatrix& source, int k, int sentinel = 0) {
-    ByteMatrix target = filledMatrix(source.rows(), source.cols(), sentinel);
-    convolve3x3(source, source.rows(), source.cols(), mask(k), k == kUnsharpMask, target);
-    return target;
+    ByteMatrix best;
+    bool first = true;
+    testing::forEachKernelTarget([&] {
+        ByteMatrix target = filledMatrix(source.rows(), source.cols(), sentinel);
+        convolve3x3(source, source.rows(), source.cols(), mask(k), k == kUnsharpMask, target);
+        if (first)
+            best = std::move(target);
+        else
+            EXPECT_TRUE(testing::sameMatrix(target, best, &source)) << "unlike the best target";
+        first = false;
+    });
+    return best;
 }
 
 using Rows = std::initializer_list<std::initializer_list<int>>;
@@ -104,10 +123,12 @@ TEST(Convolution, UnsharpMultipliesTheTruncatedQuotientByNine) {
 TEST(Convolution, EdgeMasksTurnConstantRegionsToZero) {
     for (int k = kPrewittX; k <= kLaplacianII; ++k)
         for (int g : {0, 1, 100, 254, 255}) {
-            SCOPED_TRACE(::testing::Message() << FilterMaskNames[static_cast<std::size_t>(k)] << ", grey " << g);
+            SCOPED_TRACE(::testing::Message()
+                         << FilterMaskNames[static_cast<std::size_t>(k)] << ", grey " << g);
             const ByteMatrix result = convolved(filledMatrix(5, 37, g), k, 77);
             for (int i = 1; i < 4; ++i)
-                for (int j = 1; j < 36; ++j) ASSERT_EQ(result[i][j], 0) << "row " << i << ", column " << j;
+                for (int j = 1; j < 36; ++j)
+                    ASSERT_EQ(result[i][j], 0) << "row " << i << ", column " << j;
         }
 }
 
@@ -135,8 +156,8 @@ TEST(Convolution, NothingIsWrittenBelowThreeRowsOrColumns) {
     struct Size {
         int height, width;
     };
-    for (const Size size : {Size{0, 0}, Size{1, 1}, Size{2, 2}, Size{2, 40}, Size{40, 2},
-                            Size{1, 70}, Size{70, 1}}) {
+    for (const Size size :
+         {Size{0, 0}, Size{1, 1}, Size{2, 2}, Size{2, 40}, Size{40, 2}, Size{1, 70}, Size{70, 1}}) {
         SCOPED_TRACE(::testing::Message() << size.height << "x" << size.width);
         const ByteMatrix source = testing::randomMatrix(size.height, size.width, 3);
         for (int k = 0; k < kMaskCount; ++k) {
@@ -150,13 +171,13 @@ TEST(Convolution, NothingIsWrittenBelowThreeRowsOrColumns) {
 // given height and width and by both matrices.
 TEST(Convolution, WritesOnlyInnerCellsOfTheWalk) {
     struct Case {
-        int height, width;            // as the window passes them
-        int sourceRows, sourceCols;   // the matrices
+        int height, width;           // as the window passes them
+        int sourceRows, sourceCols;  // the matrices
         int targetRows, targetCols;
     };
     constexpr Case kCases[] = {
-        {9, 37, 9, 37, 9, 37},   {6, 20, 9, 37, 9, 37}, {9, 37, 5, 37, 9, 37},
-        {9, 37, 9, 37, 9, 18},   {9, 37, 9, 3, 9, 37},  {20, 70, 9, 37, 9, 37},
+        {9, 37, 9, 37, 9, 37}, {6, 20, 9, 37, 9, 37}, {9, 37, 5, 37, 9, 37},
+        {9, 37, 9, 37, 9, 18}, {9, 37, 9, 3, 9, 37},  {20, 70, 9, 37, 9, 37},
     };
     constexpr int kSentinel = 77;
     for (const auto& c : kCases) {
@@ -169,12 +190,18 @@ TEST(Convolution, WritesOnlyInnerCellsOfTheWalk) {
         for (int k = 0; k < kMaskCount; ++k) {
             SCOPED_TRACE(FilterMaskNames[static_cast<std::size_t>(k)]);
             reference::convolve(walked, mask(k), k == kUnsharpMask, expected);
-            ByteMatrix target = filledMatrix(c.targetRows, c.targetCols, kSentinel);
-            convolve3x3(source, c.height, c.width, mask(k), k == kUnsharpMask, target);
-            EXPECT_TRUE(testing::sameMatrix(
-                target, matrixOf(c.targetRows, c.targetCols, [&](int i, int j) {
-                    return i < h && j < w ? int{expected[i][j]} : kSentinel;
-                }), &source));
+            testing::forEachKernelTarget([&] {
+                ByteMatrix target = filledMatrix(c.targetRows, c.targetCols, kSentinel);
+                convolve3x3(source, c.height, c.width, mask(k), k == kUnsharpMask, target);
+                EXPECT_TRUE(testing::sameMatrix(target,
+                                                matrixOf(c.targetRows, c.targetCols,
+                                                         [&](int i, int j) {
+                                                             return i < h && j < w
+                                                                        ? int{expected[i][j]}
+                                                                        : kSentinel;
+                                                         }),
+                                                &source));
+            });
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "GreyTone.h"
 #include "ImagingImages.h"
 #include "ImagingReference.h"
+#include "ImagingTargets.h"
 
 namespace greylab {
 namespace {
@@ -33,13 +34,15 @@ TEST(GreyRule, DropsTheRemainderOfTheAverage) {
         const std::uint8_t source[3] = {static_cast<std::uint8_t>(c.blue),
                                         static_cast<std::uint8_t>(c.green),
                                         static_cast<std::uint8_t>(c.red)};
-        std::uint8_t target[3] = {};
-        std::uint8_t grey = 0;
-        greyToneRow(source, target, &grey, 1);
-        EXPECT_EQ(grey, c.grey);
-        EXPECT_EQ(target[0], c.grey);
-        EXPECT_EQ(target[1], c.grey);
-        EXPECT_EQ(target[2], c.grey);
+        testing::forEachKernelTarget([&] {
+            std::uint8_t target[3] = {};
+            std::uint8_t grey = 0;
+            greyToneRow(source, target, &grey, 1);
+            EXPECT_EQ(grey, c.grey);
+            EXPECT_EQ(target[0], c.grey);
+            EXPECT_EQ(target[1], c.grey);
+            EXPECT_EQ(target[2], c.grey);
+        });
     }
 }
 
@@ -57,18 +60,20 @@ TEST(GreyToneRow, MatchesTheRuleForEveryColour) {
         source[3 * k + 1] = static_cast<std::uint8_t>(k >> 8);
         source[3 * k + 2] = static_cast<std::uint8_t>(k >> 16);
     }
-    greyToneRow(source.data(), target.data(), grey.data(), kColours);
-    for (std::size_t k = 0; k < kColours; ++k) {
-        const std::uint8_t expected =
-            reference::grey(source[3 * k], source[3 * k + 1], source[3 * k + 2]);
-        if (grey[k] != expected || target[3 * k] != expected || target[3 * k + 1] != expected ||
-            target[3 * k + 2] != expected) {
-            FAIL() << "colour " << int{source[3 * k]} << "," << int{source[3 * k + 1]} << ","
-                   << int{source[3 * k + 2]} << " gives " << int{grey[k]} << " (pixel "
-                   << int{target[3 * k]} << "," << int{target[3 * k + 1]} << ","
-                   << int{target[3 * k + 2]} << "), expected " << int{expected};
+    testing::forEachKernelTarget([&] {
+        greyToneRow(source.data(), target.data(), grey.data(), kColours);
+        for (std::size_t k = 0; k < kColours; ++k) {
+            const std::uint8_t expected =
+                reference::grey(source[3 * k], source[3 * k + 1], source[3 * k + 2]);
+            if (grey[k] != expected || target[3 * k] != expected || target[3 * k + 1] != expected ||
+                target[3 * k + 2] != expected) {
+                FAIL() << "colour " << int{source[3 * k]} << "," << int{source[3 * k + 1]} << ","
+                       << int{source[3 * k + 2]} << " gives " << int{grey[k]} << " (pixel "
+                       << int{target[3 * k]} << "," << int{target[3 * k + 1]} << ","
+                       << int{target[3 * k + 2]} << "), expected " << int{expected};
+            }
         }
-    }
+    });
 }
 
 // Widths around every vector width, so that whole vectors and the rest of a row both run;
@@ -77,20 +82,21 @@ TEST(GreyTone, WritesEveryPixelAndNoFillerByte) {
     for (int width : {1, 2, 3, 4, 5, 7, 15, 16, 17, 31, 33, 63, 65, 67, 130}) {
         SCOPED_TRACE(::testing::Message() << "width " << width);
         const int height = 5;
-        Bgr24Image source(height, width), target(height, width);
+        Bgr24Image source(height, width);
         std::mt19937 random(static_cast<std::uint32_t>(width));
         source.fillPixels([&](int, int, int) { return static_cast<int>(random() & 0xFF); });
-        ByteMatrix grey(height, width);
-
-        greyTone(source.constRows(), target.rows(), grey);
-
         const auto expected = [&](int i, int j) {
             return int{reference::grey(source.at(i, j, 0), source.at(i, j, 1), source.at(i, j, 2))};
         };
-        EXPECT_TRUE(target.greyPixels(height, width, expected));
-        EXPECT_TRUE(target.fillerUntouched());
-        EXPECT_TRUE(source.fillerUntouched());
-        EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
+        testing::forEachKernelTarget([&] {
+            Bgr24Image target(height, width);
+            ByteMatrix grey(height, width);
+            greyTone(source.constRows(), target.rows(), grey);
+            EXPECT_TRUE(target.greyPixels(height, width, expected));
+            EXPECT_TRUE(target.fillerUntouched());
+            EXPECT_TRUE(source.fillerUntouched());
+            EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
+        });
     }
 }
 
@@ -105,9 +111,9 @@ struct BoundsCase {
 // The walk covers the smallest height and the smallest width of the three.
 TEST(GreyTone, IsBoundedBySourceTargetAndMatrix) {
     constexpr BoundsCase kCases[] = {
-        {{6, 9}, {6, 9}, {6, 9}},  {{4, 9}, {6, 9}, {6, 9}}, {{6, 5}, {6, 9}, {6, 9}},
-        {{6, 9}, {3, 9}, {6, 9}},  {{6, 9}, {6, 2}, {6, 9}}, {{6, 9}, {6, 9}, {2, 9}},
-        {{6, 9}, {6, 9}, {6, 7}},  {{0, 9}, {6, 9}, {6, 9}}, {{6, 9}, {6, 9}, {6, 0}},
+        {{6, 9}, {6, 9}, {6, 9}},    {{4, 9}, {6, 9}, {6, 9}}, {{6, 5}, {6, 9}, {6, 9}},
+        {{6, 9}, {3, 9}, {6, 9}},    {{6, 9}, {6, 2}, {6, 9}}, {{6, 9}, {6, 9}, {2, 9}},
+        {{6, 9}, {6, 9}, {6, 7}},    {{0, 9}, {6, 9}, {6, 9}}, {{6, 9}, {6, 9}, {6, 0}},
         {{5, 40}, {6, 35}, {4, 38}},
     };
     constexpr int kMatrixMarker = 7;
@@ -129,6 +135,51 @@ TEST(GreyTone, IsBoundedBySourceTargetAndMatrix) {
                 return i < height && j < width ? expected(i, j) : kMatrixMarker;
             })));
     }
+}
+
+// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
+// align themselves inside the row and must neither skip nor overrun a pixel.
+TEST(GreyToneRow, EveryAlignmentWithEitherKindOfStores) {
+    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
+        for (std::size_t offset = 0; offset < 32; ++offset)
+            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (stores == RowStores::Streamed ? "streamed" : "cached")
+                             << ", offset " << offset << ", width " << width);
+                std::mt19937 random(static_cast<std::uint32_t>(width + offset));
+                std::vector<std::uint8_t> source(3 * width);
+                for (auto& byte : source) byte = static_cast<std::uint8_t>(random());
+                testing::forEachKernelTarget([&] {
+                    testing::MarkedBytes target(3 * width, offset), grey(width, 7 * offset % 32);
+                    greyToneRow(source.data(), target.data(), grey.data(), width, stores);
+                    for (std::size_t j = 0; j < width; ++j) {
+                        const int expected =
+                            reference::grey(source[3 * j], source[3 * j + 1], source[3 * j + 2]);
+                        ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                        for (std::size_t c = 0; c < 3; ++c)
+                            ASSERT_EQ(target[3 * j + c], expected) << "pixel " << j;
+                    }
+                    EXPECT_TRUE(target.surroundingsUntouched());
+                    EXPECT_TRUE(grey.surroundingsUntouched());
+                });
+            }
+}
+
+// A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.
+TEST(GreyTone, LargePicture) {
+    const int height = 1000, width = 6001;
+    ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
+    Bgr24Image source(height, width);
+    source.fillPixels([](int i, int j, int c) { return (i * 7 + j * 3 + c * 101) % 256; });
+    const auto expected = [&](int i, int j) {
+        return int{reference::grey(source.at(i, j, 0), source.at(i, j, 1), source.at(i, j, 2))};
+    };
+    Bgr24Image target(height, width);
+    ByteMatrix grey(height, width);
+    greyTone(source.constRows(), target.rows(), grey);
+    EXPECT_TRUE(target.greyPixels(height, width, expected));
+    EXPECT_TRUE(target.fillerUntouched());
+    EXPECT_TRUE(testing::sameMatrix(grey, testing::matrixOf(height, width, expected)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "GreyWrite.h"
 #include "ImagingImages.h"
+#include "ImagingTargets.h"
 
 namespace greylab {
 namespace {
@@ -16,24 +17,27 @@ TEST(GreyWrite, StoresEachCellIntoAllThreeBytesAndNoFillerByte) {
     for (int width : {1, 2, 3, 5, 7, 15, 16, 17, 31, 33, 63, 65, 67, 130}) {
         SCOPED_TRACE(::testing::Message() << "width " << width);
         const int height = 4;
-        const ByteMatrix grey = testing::randomMatrix(height, width, static_cast<std::uint32_t>(width));
-        Bgr24Image target(height, width);
-
-        greyWrite(grey, target.rows());
-
-        EXPECT_TRUE(target.greyPixels(height, width, [&](int i, int j) { return grey[i][j]; }));
-        EXPECT_TRUE(target.fillerUntouched());
+        const ByteMatrix grey =
+            testing::randomMatrix(height, width, static_cast<std::uint32_t>(width));
+        testing::forEachKernelTarget([&] {
+            Bgr24Image target(height, width);
+            greyWrite(grey, target.rows());
+            EXPECT_TRUE(target.greyPixels(height, width, [&](int i, int j) { return grey[i][j]; }));
+            EXPECT_TRUE(target.fillerUntouched());
+        });
     }
 }
 
 TEST(GreyWrite, OneByOneTouchesOnlyTheFirstThreeBytes) {
-    Bgr24Image target(1, 1);
-    const ByteMatrix grey = testing::filledMatrix(1, 1, 200);
-    greyWrite(grey, target.rows());
-    EXPECT_EQ(target.at(0, 0, 0), 200);
-    EXPECT_EQ(target.at(0, 0, 1), 200);
-    EXPECT_EQ(target.at(0, 0, 2), 200);
-    EXPECT_TRUE(target.untouchedOutside(1, 1));  // byte 3, the filler, and beyond
+    testing::forEachKernelTarget([] {
+        Bgr24Image target(1, 1);
+        const ByteMatrix grey = testing::filledMatrix(1, 1, 200);
+        greyWrite(grey, target.rows());
+        EXPECT_EQ(target.at(0, 0, 0), 200);
+        EXPECT_EQ(target.at(0, 0, 1), 200);
+        EXPECT_EQ(target.at(0, 0, 2), 200);
+        EXPECT_TRUE(target.untouchedOutside(1, 1));  // byte 3, the filler, and beyond
+    });
 }
 
 // The walk covers the smaller height and the smaller width of matrix and target; a target
@@ -59,6 +63,40 @@ TEST(GreyWrite, IsBoundedByMatrixAndTarget) {
         EXPECT_TRUE(target.greyPixels(height, width, [](int i, int j) { return 10 * i + j; }));
         EXPECT_TRUE(target.untouchedOutside(height, width));
     }
+}
+
+// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
+// align themselves inside the row and must neither skip nor overrun a pixel.
+TEST(GreyWriteRow, EveryAlignmentWithEitherKindOfStores) {
+    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
+        for (std::size_t offset = 0; offset < 32; ++offset)
+            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (stores == RowStores::Streamed ? "streamed" : "cached")
+                             << ", offset " << offset << ", width " << width);
+                std::vector<std::uint8_t> grey(width);
+                for (std::size_t j = 0; j < width; ++j)
+                    grey[j] = static_cast<std::uint8_t>(j * 37 + offset);
+                testing::forEachKernelTarget([&] {
+                    testing::MarkedBytes target(3 * width, offset);
+                    greyWriteRow(grey.data(), target.data(), width, stores);
+                    for (std::size_t j = 0; j < width; ++j)
+                        for (std::size_t c = 0; c < 3; ++c)
+                            ASSERT_EQ(target[3 * j + c], grey[j]) << "pixel " << j;
+                    EXPECT_TRUE(target.surroundingsUntouched());
+                });
+            }
+}
+
+// A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.
+TEST(GreyWrite, LargePicture) {
+    const int height = 1000, width = 6001;
+    ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
+    const ByteMatrix grey = testing::randomMatrix(height, width, 9);
+    Bgr24Image target(height, width);
+    greyWrite(grey, target.rows());
+    EXPECT_TRUE(target.greyPixels(height, width, [&](int i, int j) { return grey[i][j]; }));
+    EXPECT_TRUE(target.fillerUntouched());
 }
 
 }  // namespace

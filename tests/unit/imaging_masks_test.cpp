@@ -15,12 +15,19 @@ float weight(int k, int row, int column) { return mask(k)[3 * row + column]; }
 
 TEST(FilterMasks, NamesFollowTheListOrder) {
     constexpr std::string_view kNames[kMaskCount] = {
-        "Smooth Filter",      "Prewitt Edge Detector X",       "Prewitt Edge Detector Y",
-        "Sobel Edge Detector X", "Sobel Edge Detector Y",     "Frei & Chen Gradient Filter X",
-        "Frei & Chen Gradient Filter Y", "Laplacian I",        "Laplacian II",
+        "Smooth Filter",
+        "Prewitt Edge Detector X",
+        "Prewitt Edge Detector Y",
+        "Sobel Edge Detector X",
+        "Sobel Edge Detector Y",
+        "Frei & Chen Gradient Filter X",
+        "Frei & Chen Gradient Filter Y",
+        "Laplacian I",
+        "Laplacian II",
         "Unsharp Filter",
     };
-    for (int k = 0; k < kMaskCount; ++k) EXPECT_EQ(FilterMaskNames[static_cast<std::size_t>(k)], kNames[k]);
+    for (int k = 0; k < kMaskCount; ++k)
+        EXPECT_EQ(FilterMaskNames[static_cast<std::size_t>(k)], kNames[k]);
     EXPECT_EQ(kUnsharpMask, 9);
 }
 

@@ -57,15 +57,20 @@ inline std::vector<NamedMatrix> extremeMatrices(int rows, int cols) {
     std::vector<NamedMatrix> images;
     images.push_back({"all 0", filledMatrix(rows, cols, 0)});
     images.push_back({"all 255", filledMatrix(rows, cols, 255)});
-    images.push_back({"checkerboard", matrixOf(rows, cols, [](int i, int j) { return (i + j) % 2 ? 255 : 0; })});
+    images.push_back(
+        {"checkerboard", matrixOf(rows, cols, [](int i, int j) { return (i + j) % 2 ? 255 : 0; })});
     images.push_back({"checkerboard, other phase",
                       matrixOf(rows, cols, [](int i, int j) { return (i + j) % 2 ? 0 : 255; })});
-    images.push_back({"horizontal stripes", matrixOf(rows, cols, [](int i, int) { return i % 2 ? 255 : 0; })});
-    images.push_back({"vertical stripes", matrixOf(rows, cols, [](int, int j) { return j % 2 ? 255 : 0; })});
-    images.push_back({"255 spike in 0",
-                      matrixOf(rows, cols, [&](int i, int j) { return i == rows / 2 && j == cols / 2 ? 255 : 0; })});
-    images.push_back({"0 spike in 255",
-                      matrixOf(rows, cols, [&](int i, int j) { return i == rows / 2 && j == cols / 2 ? 0 : 255; })});
+    images.push_back(
+        {"horizontal stripes", matrixOf(rows, cols, [](int i, int) { return i % 2 ? 255 : 0; })});
+    images.push_back(
+        {"vertical stripes", matrixOf(rows, cols, [](int, int j) { return j % 2 ? 255 : 0; })});
+    images.push_back({"255 spike in 0", matrixOf(rows, cols, [&](int i, int j) {
+                          return i == rows / 2 && j == cols / 2 ? 255 : 0;
+                      })});
+    images.push_back({"0 spike in 255", matrixOf(rows, cols, [&](int i, int j) {
+                          return i == rows / 2 && j == cols / 2 ? 0 : 255;
+                      })});
     return images;
 }
 
@@ -90,9 +95,9 @@ inline std::string neighbourhoodText(const ByteMatrix& m, int i, int j) {
 inline ::testing::AssertionResult sameMatrix(const ByteMatrix& actual, const ByteMatrix& expected,
                                              const ByteMatrix* source = nullptr) {
     if (actual.rows() != expected.rows() || actual.cols() != expected.cols())
-        return ::testing::AssertionFailure() << "size " << actual.rows() << "x" << actual.cols()
-                                             << ", expected " << expected.rows() << "x"
-                                             << expected.cols();
+        return ::testing::AssertionFailure()
+               << "size " << actual.rows() << "x" << actual.cols() << ", expected "
+               << expected.rows() << "x" << expected.cols();
     for (int i = 0; i < actual.rows(); ++i)
         for (int j = 0; j < actual.cols(); ++j)
             if (actual[i][j] != expected[i][j]) {
@@ -110,7 +115,7 @@ inline ::testing::AssertionResult sameMatrix(const ByteMatrix& actual, const Byt
 // pixels and a guard area after the last row, all holding a marker that the kernels must
 // leave alone.
 class Bgr24Image {
-public:
+  public:
     static constexpr std::uint8_t kMarker = 0xA5;
 
     Bgr24Image(int height, int width)
@@ -119,7 +124,9 @@ public:
           stride_((3 * static_cast<std::size_t>(width) + 3) / 4 * 4),
           bytes_(stride_ * static_cast<std::size_t>(height) + kGuard, kMarker) {}
 
-    Bgr24Rows rows() { return {bytes_.data(), static_cast<std::ptrdiff_t>(stride_), height_, width_}; }
+    Bgr24Rows rows() {
+        return {bytes_.data(), static_cast<std::ptrdiff_t>(stride_), height_, width_};
+    }
     ConstBgr24Rows constRows() const {
         return {bytes_.data(), static_cast<std::ptrdiff_t>(stride_), height_, width_};
     }
@@ -129,8 +136,8 @@ public:
     }
 
     std::uint8_t& at(int row, int column, int channel) {
-        return bytes_[static_cast<std::size_t>(row) * stride_ + 3 * static_cast<std::size_t>(column) +
-                      static_cast<std::size_t>(channel)];
+        return bytes_[static_cast<std::size_t>(row) * stride_ +
+                      3 * static_cast<std::size_t>(column) + static_cast<std::size_t>(channel)];
     }
     std::size_t stride() const { return stride_; }
     int height() const { return height_; }
@@ -163,8 +170,9 @@ public:
         for (int i = 0; i < height; ++i)
             for (int j = 0; j < width; ++j)
                 for (int c = 0; c < 3; ++c) {
-                    const int actual = bytes_[static_cast<std::size_t>(i) * stride_ + 3 * static_cast<std::size_t>(j) +
-                                              static_cast<std::size_t>(c)];
+                    const int actual =
+                        bytes_[static_cast<std::size_t>(i) * stride_ +
+                               3 * static_cast<std::size_t>(j) + static_cast<std::size_t>(c)];
                     if (actual != expected(i, j))
                         return ::testing::AssertionFailure()
                                << "pixel (row " << i << ", column " << j << ") channel " << c
@@ -173,12 +181,45 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-private:
+  private:
     static constexpr std::size_t kGuard = 64;
     int height_;
     int width_;
     std::size_t stride_;
     std::vector<std::uint8_t> bytes_;
+};
+
+// `count` bytes starting `offset` bytes after a 64-byte boundary, between marked bytes
+// that a kernel writing exactly those bytes leaves alone: for rows at every alignment.
+class MarkedBytes {
+  public:
+    static constexpr std::uint8_t kMarker = 0x5A;
+
+    MarkedBytes(std::size_t count, std::size_t offset)
+        : storage_(count + offset + 3 * kMargin, kMarker), count_(count) {
+        const auto raw = reinterpret_cast<std::uintptr_t>(storage_.data());
+        const std::size_t toBoundary = (kMargin - raw % kMargin) % kMargin;
+        data_ = storage_.data() + toBoundary + kMargin + offset;
+    }
+
+    std::uint8_t* data() { return data_; }
+    std::uint8_t operator[](std::size_t k) const { return data_[k]; }
+
+    ::testing::AssertionResult surroundingsUntouched() const {
+        for (std::size_t k = 0; k < storage_.size(); ++k) {
+            const std::uint8_t* p = storage_.data() + k;
+            if ((p < data_ || p >= data_ + count_) && *p != kMarker)
+                return ::testing::AssertionFailure()
+                       << "byte " << (p - data_) << " relative to the row was written";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+  private:
+    static constexpr std::size_t kMargin = 64;
+    std::vector<std::uint8_t> storage_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t count_;
 };
 
 }  // namespace greylab::testing

@@ -1,0 +1,97 @@
+// binariseRow and binariseRowInPlace (Binarise.h), vectorised with run-time dispatch.
+
+#include <algorithm>
+
+#include "Binarise.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "BinariseRow.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "GreyPixels-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace greylab {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_SCALAR
+void BinariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                 std::int32_t threshold, bool) {
+    for (std::size_t j = 0; j < width; ++j)
+        targetBgr[3 * j] = targetBgr[3 * j + 1] = targetBgr[3 * j + 2] =
+            binarise(grey[j], threshold);
+}
+
+void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                        std::int32_t threshold, bool) {
+    for (std::size_t j = 0; j < width; ++j) {
+        grey[j] = binarise(grey[j], threshold);
+        targetBgr[3 * j] = targetBgr[3 * j + 1] = targetBgr[3 * j + 2] = grey[j];
+    }
+}
+#else
+// g ≥ t for a threshold anywhere in the signed 32-bit range, on bytes: a threshold below 1
+// is the same as 0 (every byte reaches it), and one above 255 is reached by none, which
+// `reachable` clears. Not every target has an unsigned byte ≥, but max(g, t) == g is one.
+class BinariseGroup {
+  public:
+    explicit BinariseGroup(std::int32_t threshold)
+        : threshold_(
+              hn::Set(GreyBytes(), static_cast<std::uint8_t>(std::clamp(threshold, 0, 255)))),
+          reachable_(hn::Set(GreyBytes(), threshold > 255 ? 0 : 0xFF)) {}
+
+    HWY_INLINE GreyVec operator()(const std::uint8_t* grey) const {
+        const GreyBytes d;
+        const GreyVec g = hn::LoadU(d, grey);
+        return hn::And(hn::VecFromMask(d, hn::Eq(hn::Max(g, threshold_), g)), reachable_);
+    }
+
+  private:
+    GreyVec threshold_;
+    GreyVec reachable_;
+};
+
+void BinariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                 std::int32_t threshold, bool streamed) {
+    const BinariseGroup group(threshold);
+    if (streamed)
+        WriteGreyRow<1, false, true>(grey, targetBgr, nullptr, width, group);
+    else
+        WriteGreyRow<1, false, false>(grey, targetBgr, nullptr, width, group);
+}
+
+void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                        std::int32_t threshold, bool streamed) {
+    const BinariseGroup group(threshold);
+    if (streamed)
+        WriteGreyRow<1, true, true>(grey, targetBgr, grey, width, group);
+    else
+        WriteGreyRow<1, true, false>(grey, targetBgr, grey, width, group);
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace greylab
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace greylab {
+
+HWY_EXPORT(BinariseRow);
+HWY_EXPORT(BinariseRowInPlace);
+
+void binariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                 std::int32_t threshold, RowStores stores) {
+    HWY_DYNAMIC_DISPATCH(BinariseRow)
+    (grey, targetBgr, width, threshold, stores == RowStores::Streamed);
+}
+
+void binariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
+                        std::int32_t threshold, RowStores stores) {
+    HWY_DYNAMIC_DISPATCH(BinariseRowInPlace)
+    (grey, targetBgr, width, threshold, stores == RowStores::Streamed);
+}
+
+}  // namespace greylab
+#endif

@@ -1,0 +1,28 @@
+// The dispatched target, reported the same way the kernels are dispatched.
+
+#include "KernelTarget.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "KernelTarget.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace greylab {
+namespace HWY_NAMESPACE {
+
+const char* TargetName() { return hwy::TargetName(HWY_TARGET); }
+
+}  // namespace HWY_NAMESPACE
+}  // namespace greylab
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace greylab {
+
+HWY_EXPORT(TargetName);
+
+const char* kernelTargetName() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
+
+}  // namespace greylab
+#endif

@@ -1,0 +1,9 @@
+#include "RowStores.h"
+
+#include <hwy/cache_control.h>
+
+namespace greylab {
+
+void finishStreamedStores() { hwy::FlushStream(); }
+
+}  // namespace greylab
