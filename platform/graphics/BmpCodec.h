@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,7 +24,14 @@ inline constexpr std::uint64_t kMaxBmpPixels = std::uint64_t{1} << 28;
 // message that says what is wrong.
 TBitmap decodeBmp(std::span<const std::uint8_t> file);
 
-// The file image of a bitmap; an empty bitmap gives no bytes at all.
+// The file image of a bitmap; an empty bitmap gives no bytes at all. Fails with
+// EInvalidGraphicOperation when the file would pass the format's 4 GiB limit.
 std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap);
+
+// The same bytes handed to `write` in pieces: the headers and colour table, then blocks of
+// whole rows of about `blockBytes` each, so that a big picture is written out without a
+// second copy of it in memory. Nothing is handed over before the size checks have passed.
+void encodeBmpBlocks(const TBitmap& bitmap, std::size_t blockBytes,
+                     const std::function<void(std::span<const std::uint8_t>)>& write);
 
 }  // namespace greylab

@@ -1,6 +1,8 @@
 // encodeBmp: the writing half of the codec declared in BmpCodec.h.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "BmpCodec.h"
 #include "BmpFormat.h"
 #include "Exceptions.h"
+#include "LargeBuffer.h"
 
 namespace greylab {
 
@@ -52,10 +55,9 @@ std::vector<TRGBQuad> colourTable(const TBitmap& bitmap, int bits, bool core) {
     return table;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
-    if (bitmap.Empty()) return {};
+// Everything before the pixel rows, and the file's total length. Fails before anything is
+// written when the file would be too large for the format's 32-bit sizes.
+std::vector<std::uint8_t> headersOf(const TBitmap& bitmap, std::uint64_t& total) {
     const int width = bitmap.Width();
     const int height = bitmap.Height();
     const int bits = bitmap.BitsPerPixel();
@@ -70,15 +72,14 @@ std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
     const std::size_t headerSize = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;
     const std::size_t offset =
         bmp::kFileHeaderSize + headerSize + (fields ? 12 : 0) + table.size() * (core ? 3 : 4);
-    const std::size_t stride = bitmap.Stride();
     const std::uint64_t imageBytes =
-        static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
-    const std::uint64_t total = offset + imageBytes;
+        static_cast<std::uint64_t>(bitmap.Stride()) * static_cast<std::uint64_t>(height);
+    total = offset + imageBytes;
     if (total > std::numeric_limits<std::uint32_t>::max())
         throw EInvalidGraphicOperation("Bitmap is too large to be saved as a BMP file");
 
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(total));
+    out.reserve(offset);
     out.push_back('B');
     out.push_back('M');
     appendU32(out, static_cast<std::uint32_t>(total));
@@ -116,12 +117,45 @@ std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
         out.push_back(entry.rgbRed);
         if (!core) out.push_back(entry.rgbReserved);
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
+    if (bitmap.Empty()) return {};
+    std::uint64_t total = 0;
+    std::vector<std::uint8_t> out = headersOf(bitmap, total);
+    out.reserve(static_cast<std::size_t>(total));
     // Whole rows at a time, filler included (the bitmap keeps it zero), bottom row first.
-    for (int y = height - 1; y >= 0; --y) {
+    const std::size_t stride = bitmap.Stride();
+    for (int y = bitmap.Height() - 1; y >= 0; --y) {
         const std::uint8_t* row = bitmap.ScanLine(y);
         out.insert(out.end(), row, row + stride);
     }
     return out;
+}
+
+void encodeBmpBlocks(const TBitmap& bitmap, std::size_t blockBytes,
+                     const std::function<void(std::span<const std::uint8_t>)>& write) {
+    if (bitmap.Empty()) return;
+    std::uint64_t total = 0;
+    const std::vector<std::uint8_t> headers = headersOf(bitmap, total);
+    const std::size_t stride = bitmap.Stride();
+    // Rows are gathered into one block (at least one row, even when a row alone is larger)
+    // so that a big picture goes out in a few large writes.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, blockBytes / stride);
+    const std::size_t blockRows =
+        std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(bitmap.Height()));
+    LargeBuffer block(std::max(headers.size(), blockRows * stride));
+    std::memcpy(block.data(), headers.data(), headers.size());
+    write(std::span<const std::uint8_t>(block.data(), headers.size()));
+    for (int y = bitmap.Height() - 1; y >= 0;) {
+        std::size_t filled = 0;
+        for (std::size_t n = 0; n < blockRows && y >= 0; ++n, --y, filled += stride)
+            std::memcpy(block.data() + filled, bitmap.ScanLine(y), stride);
+        write(std::span<const std::uint8_t>(block.data(), filled));
+    }
 }
 
 }  // namespace greylab

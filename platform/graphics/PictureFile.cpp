@@ -13,11 +13,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "BmpCodec.h"
 #include "Exceptions.h"
+#include "LargeBuffer.h"
 #include "TPicture.h"
 
 namespace greylab {
@@ -59,32 +60,34 @@ class FileDescriptor {
 
 // The whole file in one buffer. Only regular files are pictures: a directory or a device
 // cannot be opened as one.
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
+struct FileBytes {
+    LargeBuffer buffer;  // zeroed pages from the system, filled by one read
+    std::size_t size = 0;
+};
+
+FileBytes readWholeFile(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError("Cannot open file " + path);
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     try {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
+        bytes.buffer = LargeBuffer(static_cast<std::size_t>(info.st_size));
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    } catch (const std::length_error&) {
         throw EOutOfMemory("Out of memory");
     }
     // One read normally fills the buffer; the loop covers short reads and a file that
     // shrinks meanwhile (it is then decoded as far as it goes).
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+    while (bytes.size < bytes.buffer.size()) {
+        const ssize_t got =
+            ::read(file.get(), bytes.buffer.data() + bytes.size, bytes.buffer.size() - bytes.size);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw EReadError("Stream read error");
         }
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        bytes.size += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
     return bytes;
 }
 
@@ -94,33 +97,26 @@ TBitmap loadPictureFile(const std::string& path) {
     const std::string extension = extensionOf(path);
     if (!equalsIgnoringCase(extension, "bmp"))
         throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
-    return decodeBmp(bytes);
+    const FileBytes bytes = readWholeFile(path);
+    return decodeBmp(std::span<const std::uint8_t>(bytes.buffer.data(), bytes.size));
 }
 
 void saveBitmapFile(const TBitmap& bitmap, const std::string& path) {
-    // Encoded first, so that a bitmap that cannot be written creates no file at all.
-    const std::vector<std::uint8_t> bytes = encodeBmp(bitmap);
-
     const QString name = QString::fromStdString(path);
     // QSaveFile would write beside a directory and only fail at the rename; say it early.
     if (path.empty() || QFileInfo(name).isDir()) throw EFCreateError("Cannot create file " + path);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create file " + path);
 
-    // Large blocks keep the number of system calls small for big pictures without asking
-    // the kernel to take one huge write at once.
+    // Large blocks keep the number of system calls small without a second copy of a big
+    // picture in memory. If anything fails, the QSaveFile goes out of scope uncommitted and
+    // removes its temporary file: the target stays as it was.
     constexpr std::size_t kBlock = std::size_t{8} << 20;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t block = std::min(kBlock, bytes.size() - done);
-        const qint64 written = file.write(reinterpret_cast<const char*>(bytes.data() + done),
-                                          static_cast<qint64>(block));
-        if (written != static_cast<qint64>(block)) {
-            file.cancelWriting();
+    encodeBmpBlocks(bitmap, kBlock, [&](std::span<const std::uint8_t> piece) {
+        const auto length = static_cast<qint64>(piece.size());
+        if (file.write(reinterpret_cast<const char*>(piece.data()), length) != length)
             throw EWriteError("Stream write error");
-        }
-        done += block;
-    }
+    });
     if (!file.commit()) throw EWriteError("Stream write error");
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "BmpBuilder.h"
@@ -138,6 +140,39 @@ TEST(BmpEncode, BitmapsBeyondTheFileFormatsSizesAreRefusedBeforeAnyWork) {
     TBitmap huge;
     huge.SetShape(40000, 40000, pf24bit);  // 4.8 GB of rows, never allocated
     EXPECT_THROW(encodeBmp(huge), EInvalidGraphicOperation);
+}
+
+// Handed over in pieces, the file is the same bytes: headers first, then whole rows in
+// blocks of about the size asked for (a single row when one row is larger).
+TEST(BmpEncode, BlocksAddUpToTheSameFile) {
+    const TBitmap bitmap = test::patternBitmap(7, 9, pf8bit);  // stride 8
+    const Bytes whole = encodeBmp(bitmap);
+    const std::size_t headers = whole.size() - 9 * 8;
+    for (std::size_t block : {1u, 8u, 17u, 24u, 1000u}) {
+        SCOPED_TRACE(block);
+        std::vector<std::size_t> sizes;
+        Bytes joined;
+        encodeBmpBlocks(bitmap, block, [&](std::span<const std::uint8_t> piece) {
+            sizes.push_back(piece.size());
+            joined.insert(joined.end(), piece.begin(), piece.end());
+        });
+        EXPECT_EQ(joined, whole);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.front(), headers);
+        const std::size_t rowsPerBlock =
+            std::min<std::size_t>(9, std::max<std::size_t>(1, block / 8));
+        for (std::size_t i = 1; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], rowsPerBlock * 8);
+    }
+}
+
+TEST(BmpEncode, BlocksOfAnOversizedBitmapAreRefusedBeforeTheFirstPiece) {
+    TBitmap huge;
+    huge.SetShape(40000, 40000, pf24bit);
+    bool called = false;
+    EXPECT_THROW(
+        encodeBmpBlocks(huge, 1 << 20, [&](std::span<const std::uint8_t>) { called = true; }),
+        EInvalidGraphicOperation);
+    EXPECT_FALSE(called);
 }
 
 struct RoundTripFormat {

@@ -240,9 +240,10 @@ TEST_F(PictureFile, ASaveThatFailsPartWayLeavesTheExistingFileAsItWas) {
     const std::string target = path("existing.bmp");
     const std::string result = inChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
+        // 9 MB of rows: the first large block fits under the limit, the second does not.
+        const rlimit limit{8600 * 1024, 8600 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return outcomeOf([&] { saveBitmapFile(test::patternBitmap(300, 300, pf24bit), target); });
+        return outcomeOf([&] { saveBitmapFile(test::patternBitmap(3000, 1000, pf24bit), target); });
     });
     EXPECT_EQ(result, "EWriteError: Stream write error");
     EXPECT_EQ(readFile(path("existing.bmp")), before);
