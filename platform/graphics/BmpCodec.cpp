@@ -22,9 +22,12 @@ TBitmap decodeBmp(std::span<const std::uint8_t> file) {
     // their memory comes zeroed from the system, untouched until a run writes it.
     if (!rle) bmp::requirePlainPixels(pixels, layout);
 
+    // The depth's format follows the colour masks: 1-5-5-5 with alpha is still 15-bit colour.
+    ColorMasks colourMasks = layout.masks;
+    colourMasks.alpha = 0;
     TBitmap bitmap;
     bitmap.SetShape(layout.width, layout.height,
-                    pixelFormatForBits(layout.bitsPerPixel, layout.masks));
+                    pixelFormatForBits(layout.bitsPerPixel, colourMasks));
     bitmap.SetPalette(layout.palette);
     bitmap.SetHeaderForm(layout.headerForm);
     bitmap.SetMasks(layout.masks);
