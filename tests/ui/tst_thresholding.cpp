@@ -98,6 +98,35 @@ private slots:
         QCOMPARE(Threshold, 100);
     }
 
+    void draggingTheThumbRunsTheHandlerOncePerNewPositionAndNotOnRelease() {
+        Fixture f;
+        QSignalSpy changes(Form2->ScrollBar1, &TScrollBar::OnChange);
+        QStyleOptionSlider option;
+        option.initFrom(Form2->ScrollBar1);
+        option.orientation = Qt::Horizontal;
+        option.minimum = 0;
+        option.maximum = 100;
+        option.sliderPosition = option.sliderValue = 0;
+        option.pageStep = 1;
+        const QRect thumb = Form2->ScrollBar1->style()->subControlRect(
+            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, Form2->ScrollBar1);
+        QPoint at = thumb.center();
+        QTest::mousePress(Form2->ScrollBar1, Qt::LeftButton, {}, at);
+        for (int step = 0; step < 6; ++step) {
+            at += QPoint(10, 0);
+            QMouseEvent move(QEvent::MouseMove, at, Form2->ScrollBar1->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Form2->ScrollBar1, &move);
+        }
+        const int whileDragging = int(changes.size());
+        QTest::mouseRelease(Form2->ScrollBar1, Qt::LeftButton, {}, at);
+        QVERIFY(whileDragging > 0);
+        QCOMPARE(int(changes.size()), whileDragging);
+        QCOMPARE(Threshold, Form2->ScrollBar1->Position());
+        QCOMPARE(Form2->Label1->Caption(), QString::number(Threshold));
+        QCOMPARE(firstBinaryMismatch(preview(), ramp, Threshold), QString());
+    }
+
     void okAppliesTheThresholdToTheResultViewAndTheGreyMatrix_data() {
         QTest::addColumn<int>("position");
         QTest::newRow("0") << 0;
