@@ -11,6 +11,7 @@ E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_NAME=$(basename "${BASH_SOURCE[1]}" .sh)
 # Debian's interpreter: the accessibility bindings are installed for it, not for others.
 PYTHON=/usr/bin/python3
+export PYTHONDONTWRITEBYTECODE=1 # keep the source tree clean
 # Seconds to wait for any one thing to happen before the test fails.
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
 ARTIFACTS=${GREYLAB_ARTIFACTS:-$(cd "$E2E_HERE/../.." && pwd)/artifacts}
@@ -310,7 +311,7 @@ same_file() {
     if ! cmp "$1" "$2"; then
         fail "$3: $1 differs from the expected $2"
     fi
-    log "$3: byte for byte as expected ($(stat -c %s "$1") bytes)"
+    log "$3: equal byte for byte ($(stat -c %s "$1") bytes)"
 }
 
 # region_rgb WINDOW X Y WIDTH HEIGHT OUT: the window's pixels in a client rectangle, as raw

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Open, Grey Tone, Thresholding: the slider, moved with the keyboard, sets the threshold
+# that "ok" applies; the saved file must be the grey picture binarised at that value.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+
+# The picture holds every grey value, so a threshold one off, or the 128 the preview
+# starts at, gives another file.
+fixture source "$WORK/colour.bmp" 37 23 2
+steps=73
+fixture expect "$WORK/colour.bmp" "$WORK/expected.bmp" grey "threshold=$steps"
+
+e2e_start_program
+open_file "$WORK/colour.bmp"
+main_button grey
+threshold_steps "$steps"
+save_as "$WORK/saved.bmp"
+same_file "$WORK/saved.bmp" "$WORK/expected.bmp" "grey picture binarised at $steps"
+close_program
