@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "GreyTone.h"
 #include "ImagingImages.h"
 #include "ImagingReference.h"
 #include "ImagingTargets.h"
+#include "KernelTarget.h"
 
 namespace greylab {
 namespace {
@@ -50,28 +52,54 @@ TEST(GreyRule, EqualChannelsKeepTheirValue) {
     for (int v = 0; v < 256; ++v) EXPECT_EQ(greyValue(v, v, v), v);
 }
 
-// Every one of the 2^24 colours in one row: the deinterleaving, the sum and the division
-// by three are checked at every value they can meet.
+// Every one of the 2^24 colours in one row, on the target this machine dispatches to: the
+// deinterleaving, the sum and the division by three at every value they can meet.
 TEST(GreyToneRow, MatchesTheRuleForEveryColour) {
     constexpr std::size_t kColours = std::size_t{1} << 24;
-    std::vector<std::uint8_t> source(3 * kColours), target(3 * kColours), grey(kColours);
+    std::vector<std::uint8_t> source(3 * kColours), expectedBgr(3 * kColours),
+        expectedGrey(kColours);
     for (std::size_t k = 0; k < kColours; ++k) {
         source[3 * k] = static_cast<std::uint8_t>(k);
         source[3 * k + 1] = static_cast<std::uint8_t>(k >> 8);
         source[3 * k + 2] = static_cast<std::uint8_t>(k >> 16);
+        expectedGrey[k] = reference::grey(source[3 * k], source[3 * k + 1], source[3 * k + 2]);
+        expectedBgr[3 * k] = expectedBgr[3 * k + 1] = expectedBgr[3 * k + 2] = expectedGrey[k];
     }
-    testing::forEachKernelTarget([&] {
+    std::vector<std::uint8_t> target(3 * kColours), grey(kColours);
+    {
+        SCOPED_TRACE(kernelTargetName());
         greyToneRow(source.data(), target.data(), grey.data(), kColours);
-        for (std::size_t k = 0; k < kColours; ++k) {
-            const std::uint8_t expected =
-                reference::grey(source[3 * k], source[3 * k + 1], source[3 * k + 2]);
-            if (grey[k] != expected || target[3 * k] != expected || target[3 * k + 1] != expected ||
-                target[3 * k + 2] != expected) {
+        if (grey == expectedGrey && target == expectedBgr) return;
+        for (std::size_t k = 0; k < kColours; ++k)
+            if (grey[k] != expectedGrey[k] || target[3 * k] != expectedBgr[3 * k] ||
+                target[3 * k + 1] != expectedBgr[3 * k + 1] ||
+                target[3 * k + 2] != expectedBgr[3 * k + 2])
                 FAIL() << "colour " << int{source[3 * k]} << "," << int{source[3 * k + 1]} << ","
                        << int{source[3 * k + 2]} << " gives " << int{grey[k]} << " (pixel "
                        << int{target[3 * k]} << "," << int{target[3 * k + 1]} << ","
-                       << int{target[3 * k + 2]} << "), expected " << int{expected};
-            }
+                       << int{target[3 * k + 2]} << "), expected " << int{expectedGrey[k]};
+    }
+}
+
+// Every channel sum from 0 to 765 in every channel order, under every target.
+TEST(GreyToneRow, EverySumOnEveryTarget) {
+    std::vector<std::uint8_t> source;
+    for (int sum = 0; sum <= 765; ++sum) {
+        const int low = std::min(sum, 255), middle = std::clamp(sum - 255, 0, 255);
+        const int high = sum - low - middle;
+        for (const auto& order : {std::array{low, middle, high}, std::array{middle, high, low},
+                                  std::array{high, low, middle}})
+            for (int channel : order) source.push_back(static_cast<std::uint8_t>(channel));
+    }
+    const std::size_t width = source.size() / 3;
+    testing::forEachKernelTarget([&] {
+        std::vector<std::uint8_t> target(3 * width), grey(width);
+        greyToneRow(source.data(), target.data(), grey.data(), width);
+        for (std::size_t j = 0; j < width; ++j) {
+            const int sum = source[3 * j] + source[3 * j + 1] + source[3 * j + 2];
+            ASSERT_EQ(grey[j], sum / 3) << "sum " << sum << " at pixel " << j;
+            for (std::size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(target[3 * j + c], sum / 3) << "pixel " << j;
         }
     });
 }

@@ -98,7 +98,10 @@ inline ::testing::AssertionResult sameMatrix(const ByteMatrix& actual, const Byt
         return ::testing::AssertionFailure()
                << "size " << actual.rows() << "x" << actual.cols() << ", expected "
                << expected.rows() << "x" << expected.cols();
-    for (int i = 0; i < actual.rows(); ++i)
+    for (int i = 0; i < actual.rows(); ++i) {
+        if (actual.cols() == 0 ||
+            std::memcmp(actual[i], expected[i], static_cast<std::size_t>(actual.cols())) == 0)
+            continue;
         for (int j = 0; j < actual.cols(); ++j)
             if (actual[i][j] != expected[i][j]) {
                 auto failure = ::testing::AssertionFailure()
@@ -108,6 +111,7 @@ inline ::testing::AssertionResult sameMatrix(const ByteMatrix& actual, const Byt
                     failure << "; neighbourhood" << neighbourhoodText(*source, i, j);
                 return failure;
             }
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -143,7 +147,8 @@ class Bgr24Image {
     int height() const { return height_; }
     int width() const { return width_; }
 
-    void fillPixels(const std::function<int(int, int, int)>& value) {
+    template <class Value>  // int(row, column, channel)
+    void fillPixels(const Value& value) {
         for (int i = 0; i < height_; ++i)
             for (int j = 0; j < width_; ++j)
                 for (int c = 0; c < 3; ++c) at(i, j, c) = static_cast<std::uint8_t>(value(i, j, c));
@@ -165,8 +170,8 @@ class Bgr24Image {
     ::testing::AssertionResult fillerUntouched() const { return untouchedOutside(height_, width_); }
 
     // Every pixel of the first `height` rows and `width` columns is grey `expected(i, j)`.
-    ::testing::AssertionResult greyPixels(int height, int width,
-                                          const std::function<int(int, int)>& expected) const {
+    template <class Expected>  // int(row, column)
+    ::testing::AssertionResult greyPixels(int height, int width, const Expected& expected) const {
         for (int i = 0; i < height; ++i)
             for (int j = 0; j < width; ++j)
                 for (int c = 0; c < 3; ++c) {
