@@ -6,6 +6,8 @@
 # sleeping for a fixed time.
 
 set -euo pipefail
+# A helper that fails inside $(...) fails its caller too.
+shopt -s inherit_errexit
 
 E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_NAME=$(basename "${BASH_SOURCE[1]}" .sh)
@@ -49,6 +51,9 @@ e2e_begin() {
     done
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/greylab-e2e.XXXXXX")
     trap e2e_end EXIT
+    # A test stopped from outside (ctest's timeout, Ctrl+C) still ends what it started.
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
     start_xvfb
 }
 
@@ -97,7 +102,8 @@ e2e_end() {
             echo "[$E2E_NAME] program output:" >&2
             cat "$WORK/greylab.log" >&2
         fi
-        mkdir -p "$ARTIFACTS/$E2E_NAME" && cp "$WORK"/*.bmp "$ARTIFACTS/$E2E_NAME/" 2>/dev/null
+        mkdir -p "$ARTIFACTS/$E2E_NAME" && cp "$WORK"/*.bmp "$ARTIFACTS/$E2E_NAME/" 2>/dev/null &&
+            echo "[$E2E_NAME] pictures kept in $ARTIFACTS/$E2E_NAME" >&2
     fi
     if [[ -n $APP_PID ]]; then
         kill "$APP_PID" 2>/dev/null
@@ -181,11 +187,15 @@ click() {
     xdotool mousemove --window "$1" "$x" "$y" click 1
 }
 
+# focus WINDOW: gives the window the keyboard focus (no window manager does it here).
+focus() {
+    timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$1" || fail "window $1 did not take the focus"
+}
+
 # press WINDOW KEY...: gives the window the keyboard focus, then presses the keys in turn.
 press() {
-    local window=$1
+    focus "$1"
     shift
-    xdotool windowfocus --sync "$window"
     xdotool key --delay 15 "$@"
 }
 
@@ -205,7 +215,7 @@ input_free() { "$PYTHON" "$E2E_HERE/input_free.py"; }
 choose_file() {
     local title=$1 path=$2 dialog attempt
     dialog=$(wait_window "^$title\$")
-    xdotool windowfocus --sync "$dialog"
+    focus "$dialog"
     xdotool key ctrl+a
     xdotool type --delay 2 "$path"
     for attempt in 1 2 3 4; do
