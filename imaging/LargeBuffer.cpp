@@ -1,28 +1,47 @@
 #include "LargeBuffer.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
+
+#include "MappingCache.h"
 
 namespace greylab {
 
 namespace {
+
 // Below this, the C library's allocator is cheaper than a mapping of its own.
 constexpr std::size_t kMapThreshold = 1u << 20;
 constexpr std::size_t kAlignment = 64;
+
+// Mappings are whole pages; blocks are matched for reuse by this length.
+std::size_t mappedLength(std::size_t bytes) {
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
 }  // namespace
 
-LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
+LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
     if (bytes == 0) return;
     if (bytes >= kMapThreshold) {
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::size_t length = mappedLength(bytes);
+        if (void* kept = MappingCache::instance().take(length)) {
+            data_ = static_cast<std::uint8_t*>(kept);
+            mapped_ = true;
+            if (contents == Contents::Zeroed) std::memset(data_, 0, bytes);
+            return;
+        }
+        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-        madvise(p, bytes, MADV_HUGEPAGE);
+        madvise(p, length, MADV_HUGEPAGE);
 #endif
-        data_ = static_cast<std::uint8_t*>(p);
+        data_ = static_cast<std::uint8_t*>(p);  // fresh pages read as zero
         mapped_ = true;
         return;
     }
@@ -30,7 +49,7 @@ LargeBuffer::LargeBuffer(std::size_t bytes) : size_(bytes) {
     void* p = std::aligned_alloc(kAlignment, rounded);
     if (p == nullptr) throw std::bad_alloc();
     data_ = static_cast<std::uint8_t*>(p);
-    for (std::size_t i = 0; i < rounded; ++i) data_[i] = 0;
+    if (contents == Contents::Zeroed) std::memset(data_, 0, rounded);
 }
 
 LargeBuffer::~LargeBuffer() { release(); }
@@ -52,13 +71,21 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
 
 void LargeBuffer::release() noexcept {
     if (data_ == nullptr) return;
-    if (mapped_)
-        munmap(data_, size_);
-    else
+    if (mapped_) {
+        const std::size_t length = mappedLength(size_);
+        if (!MappingCache::instance().keep(data_, length)) munmap(data_, length);
+    } else {
         std::free(data_);
+    }
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;
 }
+
+void LargeBuffer::setReuseLimit(std::size_t bytes) { MappingCache::instance().setLimit(bytes); }
+
+std::size_t LargeBuffer::reuseLimit() { return MappingCache::instance().limit(); }
+
+std::size_t LargeBuffer::reusableBytes() { return MappingCache::instance().keptBytes(); }
 
 }  // namespace greylab
