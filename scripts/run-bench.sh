@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a build and prints one table: each operation with greylab's time,
+# OpenCV's on one thread and on its default threads, and greylab / OpenCV-one-thread.
+# Times are the best of BENCH_REPETITIONS runs (real time, ms). The table and every raw
+# result also go to BUILD_DIR/results.json.
+#
+# Usage: scripts/run-bench.sh BUILD_DIR
+#   BENCH_REPETITIONS  repetitions of each benchmark (default 5)
+#   BENCH_FILTER       regular expression of the benchmarks to run (default: all)
+set -euo pipefail
+
+build=${1:?usage: $0 BUILD_DIR}
+repetitions=${BENCH_REPETITIONS:-5}
+filter=${BENCH_FILTER:-.}
+out="$build/bench"
+
+for suite in kernels codec buffer; do
+  binary="$out/${suite}_bench"
+  [ -x "$binary" ] || { echo "missing $binary: build the bench preset first" >&2; exit 1; }
+  echo "== $suite" >&2
+  "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$out/$suite.json" \
+    --benchmark_out_format=json >&2
+done
+
+python3 - "$out" "$build/results.json" "$repetitions" <<'PY'
+import json, sys
+
+folder, target, repetitions = sys.argv[1], sys.argv[2], sys.argv[3]
+columns = ["greylab", "opencv_1_thread", "opencv_default"]
+rows, raw, context = {}, {}, {}
+
+for suite in ["kernels", "codec", "buffer"]:
+    with open(f"{folder}/{suite}.json") as f:
+        data = json.load(f)
+    raw[suite] = data
+    context.update({k: v for k, v in data["context"].items()
+                    if k in ("greylab_kernel_target", "opencv_default_threads", "num_cpus",
+                             "mhz_per_cpu", "library_build_type", "date")})
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") != "min":
+            continue
+        operation, size, implementation = b["run_name"].split("/")[:3]
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        rows.setdefault((operation, size), {})[implementation] = b["real_time"] * scale
+
+table = []
+for (operation, size), times in rows.items():
+    entry = {"operation": operation, "size": size}
+    for column in columns:
+        entry[column + "_ms"] = times.get(column)
+    one = times.get("opencv_1_thread")
+    entry["ratio"] = times["greylab"] / one if one and "greylab" in times else None
+    table.append(entry)
+
+def cell(value, digits=2):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+header = ["operation", "size", "greylab ms", "OpenCV 1 thread ms", "OpenCV default ms", "ratio"]
+lines = [[e["operation"], e["size"], cell(e["greylab_ms"]), cell(e["opencv_1_thread_ms"]),
+          cell(e["opencv_default_ms"]), cell(e["ratio"])] for e in table]
+widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
+print(f"kernel target: {context.get('greylab_kernel_target', '?')}, "
+      f"OpenCV default threads: {context.get('opencv_default_threads', '?')}, "
+      f"best of {repetitions} runs, real time")
+for r in [header, ["-" * w for w in widths]] + lines:
+    print("  ".join(v.ljust(w) if i < 2 else v.rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
+
+with open(target, "w") as f:
+    json.dump({"context": context, "repetitions": int(repetitions), "table": table, "raw": raw}, f, indent=2)
+print(f"\nwritten to {target}")
+PY
