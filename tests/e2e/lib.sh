@@ -274,8 +274,10 @@ threshold_steps() {
     local form2
     form2=$(wait_window '^Form2$')
     click "$form2" "$FORM2_SLIDER_LEFT_ARROW"
-    # shellcheck disable=SC2046
-    press "$form2" $(repeat "$1" Right)
+    if (($1 > 0)); then
+        # shellcheck disable=SC2046
+        press "$form2" $(repeat "$1" Right)
+    fi
     click "$form2" "$FORM2_OK"
     wait_until "the thresholding window to close" window_hidden "$form2"
 }
