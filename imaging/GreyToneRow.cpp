@@ -35,24 +35,68 @@ void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
     }
 }
 #else
+using Sums = hn::Repartition<std::uint16_t, GreyBytes>;  // one lane a pixel, half a group
+inline constexpr std::size_t kHalfGroup = kGroup / 2;
+
+// 16 source bytes from `p` in each 128-bit block: block k starts 24k bytes further on, at
+// the next 8 pixels.
+HWY_INLINE GreyVec LoadBlocks(const std::uint8_t* p) {
+    if constexpr (kGroup == 16) {
+        return hn::LoadU(GreyBytes(), p);
+    } else {
+        const hn::Half<GreyBytes> dBlock;
+        return hn::Combine(GreyBytes(), hn::LoadU(dBlock, p + 24), hn::LoadU(dBlock, p));
+    }
+}
+
+// The sum of the two bytes of each 16-bit lane.
+HWY_INLINE hn::Vec<Sums> PairSums(hn::Vec<Sums> pairs) {
+    // One instruction on the x86 targets: bytes × 1, added in pairs.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    return hn::Vec<Sums>{_mm256_maddubs_epi16(pairs.raw, hn::Set(GreyBytes(), 1).raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET <= HWY_SSSE3
+    return hn::Vec<Sums>{_mm_maddubs_epi16(pairs.raw, hn::Set(GreyBytes(), 1).raw)};
+#else
+    return hn::Add(hn::And(pairs, hn::Set(Sums(), 0x00FF)), hn::ShiftRight<8>(pairs));
+#endif
+}
+
+// b + g + r of the 8 pixels (24 bytes) of each block, without separating the channels:
+// two overlapping loads hold them all, byte shuffles put (b, g) and (r, 0) of each pixel
+// into 16-bit lanes, and the two bytes of a (b, g) lane are added.
+HWY_INLINE hn::Vec<Sums> ChannelSums(const std::uint8_t* bgr) {
+    constexpr std::uint8_t Z = 0x80;  // a shuffle index that gives 0
+    alignas(16) static constexpr std::uint8_t kBlueGreenLow[16] = {0,  1,  3, 4, 6, 7, 9, 10,
+                                                                   12, 13, Z, Z, Z, Z, Z, Z};
+    alignas(16) static constexpr std::uint8_t kBlueGreenHigh[16] = {Z, Z, Z, Z, Z,  Z,  Z,  Z,
+                                                                    Z, Z, 7, 8, 10, 11, 13, 14};
+    alignas(16) static constexpr std::uint8_t kRedLow[16] = {2,  Z, 5, Z, 8, Z, 11, Z,
+                                                             14, Z, Z, Z, Z, Z, Z,  Z};
+    alignas(16) static constexpr std::uint8_t kRedHigh[16] = {Z, Z, Z, Z, Z,  Z, Z,  Z,
+                                                              Z, Z, 9, Z, 12, Z, 15, Z};
+    const GreyBytes d;
+    const Sums d16;
+    const GreyVec low = LoadBlocks(bgr);       // bytes 0–15 of the 24: pixels 0–4
+    const GreyVec high = LoadBlocks(bgr + 8);  // bytes 8–23: pixels 5–7
+    const auto blueGreen =
+        hn::BitCast(d16, hn::Or(hn::TableLookupBytesOr0(low, hn::LoadDup128(d, kBlueGreenLow)),
+                                hn::TableLookupBytesOr0(high, hn::LoadDup128(d, kBlueGreenHigh))));
+    const auto red =
+        hn::BitCast(d16, hn::Or(hn::TableLookupBytesOr0(low, hn::LoadDup128(d, kRedLow)),
+                                hn::TableLookupBytesOr0(high, hn::LoadDup128(d, kRedHigh))));
+    return hn::Add(PairSums(blueGreen), red);
+}
+
+// The grey bytes of one group of pixels, two half groups of sums divided by three.
 HWY_INLINE GreyVec GreyOf(const std::uint8_t* bgr) {
-    const GreyBytes d8;
-    const hn::Half<GreyBytes> d8Half;
-    const hn::Repartition<std::uint16_t, GreyBytes> d16;
+    const Sums d16;
     const hn::Repartition<std::int16_t, GreyBytes> di16;
-    GreyVec b, g, r;
-    hn::LoadInterleaved3(d8, bgr, b, g, r);
+    const hn::Half<GreyBytes> dHalf;
     const auto third = hn::Set(d16, kOneThird);
-    const auto lower = hn::MulHigh(hn::Add(hn::Add(hn::PromoteTo(d16, hn::LowerHalf(d8Half, b)),
-                                                   hn::PromoteTo(d16, hn::LowerHalf(d8Half, g))),
-                                           hn::PromoteTo(d16, hn::LowerHalf(d8Half, r))),
-                                   third);
-    const auto upper = hn::MulHigh(hn::Add(hn::Add(hn::PromoteTo(d16, hn::UpperHalf(d8Half, b)),
-                                                   hn::PromoteTo(d16, hn::UpperHalf(d8Half, g))),
-                                           hn::PromoteTo(d16, hn::UpperHalf(d8Half, r))),
-                                   third);
-    return hn::Combine(d8, hn::DemoteTo(d8Half, hn::BitCast(di16, upper)),
-                       hn::DemoteTo(d8Half, hn::BitCast(di16, lower)));
+    const auto lower = hn::MulHigh(ChannelSums(bgr), third);
+    const auto upper = hn::MulHigh(ChannelSums(bgr + 3 * kHalfGroup), third);
+    return hn::Combine(GreyBytes(), hn::DemoteTo(dHalf, hn::BitCast(di16, upper)),
+                       hn::DemoteTo(dHalf, hn::BitCast(di16, lower)));
 }
 
 void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
