@@ -16,7 +16,8 @@ constexpr std::uint8_t binarise(std::uint8_t grey, std::int32_t threshold) {
     return static_cast<std::int32_t>(grey) >= threshold ? 255 : 0;
 }
 
-// One row of grey values, binarised into 24-bit pixels.
+// One row of grey values, binarised into 24-bit pixels. The row kernels are vectorised
+// (BinariseRow.cpp).
 void binariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                  std::int32_t threshold, RowStores stores = RowStores::Cached);
 

@@ -10,6 +10,7 @@
 
 namespace greylab {
 
+// One row, vectorised (GreyWriteRow.cpp).
 void greyWriteRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                   RowStores stores = RowStores::Cached);
 
