@@ -1,6 +1,6 @@
 #pragma once
 // The grey-value rule and the walks that apply it. The row kernel is vectorised
-// (GreyToneRow.cpp); the rows may overlap in place (target = source).
+// (GreyToneRow.cpp).
 
 #include <cstddef>
 #include <cstdint>
