@@ -15,11 +15,11 @@ TForm1* Form1 = nullptr;
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
     applyDescription();
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(Button5); });
+    OnEvent(Button1, &QPushButton::clicked, [this] { Button1Click(Button1); });
+    OnEvent(Button2, &QPushButton::clicked, [this] { Button2Click(Button2); });
+    OnEvent(Button3, &QPushButton::clicked, [this] { Button3Click(Button3); });
+    OnEvent(Button4, &QPushButton::clicked, [this] { Button4Click(Button4); });
+    OnEvent(Button5, &QPushButton::clicked, [this] { Button5Click(Button5); });
 }
 
 void TForm1::Button1Click(QObject*) {

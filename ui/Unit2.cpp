@@ -13,11 +13,11 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2(QWidget* parent) : TForm(parent) {
     setupUi(this);
     applyDescription();
-    connect(ok, &QPushButton::clicked, this, [this] { okClick(ok); });
+    OnEvent(ok, &QPushButton::clicked, [this] { okClick(ok); });
     // The button named close hides QWidget::close() inside this class; name it explicitly.
     QPushButton* closeButton = Ui::TForm2::close;
-    connect(closeButton, &QPushButton::clicked, this, [this, closeButton] { closeClick(closeButton); });
-    connect(ScrollBar1, &TScrollBar::OnChange, this, [this] { ScrollBar1Change(ScrollBar1); });
+    OnEvent(closeButton, &QPushButton::clicked, [this, closeButton] { closeClick(closeButton); });
+    OnEvent(ScrollBar1, &TScrollBar::OnChange, [this] { ScrollBar1Change(ScrollBar1); });
 }
 
 void TForm2::closeClick(QObject*) { Close(); }

@@ -17,9 +17,9 @@ TForm3* Form3 = nullptr;
 TForm3::TForm3(QWidget* parent) : TForm(parent) {
     setupUi(this);
     applyDescription();
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-    connect(ListBox1, &TListBox::OnClick, this, [this] { ListBox1Click(ListBox1); });
+    OnEvent(Button1, &QPushButton::clicked, [this] { Button1Click(Button1); });
+    OnEvent(Button2, &QPushButton::clicked, [this] { Button2Click(Button2); });
+    OnEvent(ListBox1, &TListBox::OnClick, [this] { ListBox1Click(ListBox1); });
 }
 
 void TForm3::Button2Click(QObject*) { Close(); }

@@ -41,7 +41,11 @@ void TApplication::Run() {
     exec();
 }
 
-void TApplication::Terminate() { quit(); }
+void TApplication::Terminate() {
+    // Ends the loop after the current event, asking no window anything (quit() would first
+    // try to close every window).
+    exit(0);
+}
 
 void TApplication::ShowException(std::exception_ptr failure) {
     std::string message;
@@ -62,6 +66,7 @@ void TApplication::ShowException(std::exception_ptr failure) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    // The last resort for a failure that was not raised inside a dispatched handler.
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -45,6 +45,18 @@ public:
     // The error box for a failure (an EAbort is dropped without a word).
     static void ShowException(std::exception_ptr failure);
 
+    // Runs an event handler and reports what escapes it. Handlers are run through here so
+    // that a failure never unwinds through Qt's own frames, which are not built to pass
+    // exceptions on (their objects would leak and their state could be left half-changed).
+    template <class Handler>
+    static void Dispatch(Handler&& handler) {
+        try {
+            handler();
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    }
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

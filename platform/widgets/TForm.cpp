@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "TApplication.h"
+#include "TControls.h"
 
 namespace greylab {
 
@@ -24,6 +25,8 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window) {}
 void TForm::applyDescription() {
     applyPixelHeight(this);
     for (QWidget* child : findChildren<QWidget*>()) applyPixelHeight(child);
+    // Labels size themselves to their text in their own font, as they do when it changes.
+    for (TLabel* label : findChildren<TLabel*>()) label->SetCaption(label->Caption());
 
     const QVariant left = property("Left");
     const QVariant top = property("Top");

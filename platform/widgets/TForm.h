@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include "TApplication.h"
+
 namespace greylab {
 
 class TForm : public QWidget {
@@ -20,6 +22,13 @@ public:
     void Close() { close(); }
 
 protected:
+    // Connects a component's event to a handler run through the application object, which
+    // shows in the error box whatever failure escapes the handler.
+    template <class Sender, class Signal, class Handler>
+    void OnEvent(Sender* sender, Signal signal, Handler handler) {
+        connect(sender, signal, this, [handler] { TApplication::Dispatch(handler); });
+    }
+
     // Called by each window's constructor once its description has been built.
     void applyDescription();
     void closeEvent(QCloseEvent* event) override;

@@ -104,11 +104,14 @@ private slots:
         button.setGeometry(600, 24, 75, 25);
         button.show();
         int ran = 0;
+        // Wired as the windows wire their handlers.
         QObject::connect(&button, &QPushButton::clicked, [&] {
-            ++ran;
-            if (kind == 0) throw EReadError("Stream read error");
-            if (kind == 1) throw EAbort();
-            throw std::bad_alloc();
+            TApplication::Dispatch([&] {
+                ++ran;
+                if (kind == 0) throw EReadError("Stream read error");
+                if (kind == 1) throw EAbort();
+                throw std::bad_alloc();
+            });
         });
         TestWindows::click(&button);
         TestWindows::click(&button);  // the program went on: the next click runs again
