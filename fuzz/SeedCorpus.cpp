@@ -97,5 +97,6 @@ int main(int argc, char** argv) {
     save(folder, "fields-alpha", buildBmp(fields(40, 6, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000})));
     save(folder, "fields-v2", buildBmp(fields(52, 3, 16, {0x0F00, 0x00F0, 0x000F})));
     save(folder, "fields-v5", buildBmp(fields(124, 3, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000})));
+    save(folder, "fields-v4-1555", buildBmp(fields(108, 3, 16, {0x7C00, 0x03E0, 0x001F, 0x8000})));
     return 0;
 }
