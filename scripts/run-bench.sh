@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build and prints one table: each operation with greylab's time,
 # OpenCV's on one thread and on its default threads, and greylab / OpenCV-one-thread.
-# Times are the best of BENCH_REPETITIONS runs (real time, ms). The table and every raw
-# result also go to BUILD_DIR/results.json.
+# Times are the best of BENCH_REPETITIONS runs (real time, ms). A last column gives the
+# same ratio in CPU time of the calling thread, which other work on a shared machine
+# disturbs less (both sides run on one thread there). The table and every raw result also
+# go to BUILD_DIR/results.json.
 #
 # Usage: scripts/run-bench.sh BUILD_DIR
 #   BENCH_REPETITIONS  repetitions of each benchmark (default 5)
@@ -31,8 +33,11 @@ columns = ["greylab", "opencv_1_thread", "opencv_default"]
 rows, raw, context = {}, {}, {}
 
 for suite in ["kernels", "codec", "buffer"]:
-    with open(f"{folder}/{suite}.json") as f:
-        data = json.load(f)
+    try:
+        with open(f"{folder}/{suite}.json") as f:
+            data = json.load(f)
+    except (OSError, ValueError):  # the filter matched none of this suite
+        continue
     raw[suite] = data
     context.update({k: v for k, v in data["context"].items()
                     if k in ("greylab_kernel_target", "opencv_default_threads", "num_cpus",
@@ -42,7 +47,9 @@ for suite in ["kernels", "codec", "buffer"]:
             continue
         operation, size, implementation = b["run_name"].split("/")[:3]
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        rows.setdefault((operation, size), {})[implementation] = b["real_time"] * scale
+        entry = rows.setdefault((operation, size), {})
+        entry[implementation] = b["real_time"] * scale
+        entry[implementation + "_cpu"] = b["cpu_time"] * scale
 
 table = []
 for (operation, size), times in rows.items():
@@ -51,14 +58,19 @@ for (operation, size), times in rows.items():
         entry[column + "_ms"] = times.get(column)
     one = times.get("opencv_1_thread")
     entry["ratio"] = times["greylab"] / one if one and "greylab" in times else None
+    one_cpu = times.get("opencv_1_thread_cpu")
+    entry["greylab_cpu_ms"] = times.get("greylab_cpu")
+    entry["opencv_1_thread_cpu_ms"] = one_cpu
+    entry["cpu_ratio"] = times["greylab_cpu"] / one_cpu if one_cpu and "greylab_cpu" in times else None
     table.append(entry)
 
 def cell(value, digits=2):
     return "-" if value is None else f"{value:.{digits}f}"
 
-header = ["operation", "size", "greylab ms", "OpenCV 1 thread ms", "OpenCV default ms", "ratio"]
+header = ["operation", "size", "greylab ms", "OpenCV 1 thread ms", "OpenCV default ms", "ratio",
+          "ratio (CPU)"]
 lines = [[e["operation"], e["size"], cell(e["greylab_ms"]), cell(e["opencv_1_thread_ms"]),
-          cell(e["opencv_default_ms"]), cell(e["ratio"])] for e in table]
+          cell(e["opencv_default_ms"]), cell(e["ratio"]), cell(e["cpu_ratio"])] for e in table]
 widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
 print(f"kernel target: {context.get('greylab_kernel_target', '?')}, "
       f"OpenCV default threads: {context.get('opencv_default_threads', '?')}, "
