@@ -35,9 +35,11 @@ void TApplication::registerForm(TForm* form) {
     if (mainForm_ == nullptr) mainForm_ = form;
 }
 
+TForm* TApplication::MainForm() const { return static_cast<TForm*>(mainForm_.data()); }
+
 void TApplication::Run() {
     if (mainForm_ == nullptr) return;
-    mainForm_->Show();
+    MainForm()->Show();
     exec();
 }
 

@@ -4,6 +4,7 @@
 // in the error box. The exit code is always 0.
 
 #include <QApplication>
+#include <QPointer>
 #include <exception>
 
 namespace greylab {
@@ -35,7 +36,7 @@ public:
         }
     }
 
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const;
     void registerForm(TForm* form);
 
     // Shows the main window and runs the loop until it is told to terminate.
@@ -60,7 +61,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    TForm* mainForm_ = nullptr;
+    // Cleared when the main window is destroyed, so no closing ever compares against a
+    // window that no longer exists.
+    QPointer<QWidget> mainForm_;
 };
 
 }  // namespace greylab
