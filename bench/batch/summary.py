@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Reads the two timing files of run.sh and states each ratio against its goal.
+"""Reads the two timing files of run.sh and states each ratio against its goal. Wall-clock
+medians decide the goals; the processor times (user + system, means) are printed beside
+them because on a shared machine they say how much of the wall time was our own work.
 
 Usage: summary.py LARGE.json MANY.json"""
 
@@ -7,21 +9,35 @@ import json
 import sys
 
 
-def medians(path):
+def load(path):
     with open(path) as f:
-        return {r["command"]: r["median"] for r in json.load(f)["results"]}
+        return {r["command"]: r for r in json.load(f)["results"]}
+
+
+def cpu(result):
+    """User plus system time, when the timer recorded them (hyperfine does)."""
+    if "user" in result and "system" in result:
+        return f"{result['user'] + result['system']:.3f} s"
+    return "n/a"
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
 
 
 def main(large_path, many_path):
-    large = medians(large_path)
-    many = medians(many_path)
-    ratio = large["greylab-batch"] / large["imagemagick"]
-    speedup = many["jobs-1"] / many["jobs-2"]
-    print(f"6000 x 4000: greylab-batch {large['greylab-batch']:.3f} s, ImageMagick "
-          f"{large['imagemagick']:.3f} s (medians): ratio {ratio:.3f} "
-          f"(goal <= 0.25: {'met' if ratio <= 0.25 else 'NOT met'})")
-    print(f"100 x 2 MP: --jobs 1 {many['jobs-1']:.3f} s, --jobs 2 {many['jobs-2']:.3f} s "
-          f"(medians): speed-up {speedup:.2f}x (goal >= 1.8: {'met' if speedup >= 1.8 else 'NOT met'})")
+    large = load(large_path)
+    many = load(many_path)
+    ours, magick = large["greylab-batch"], large["imagemagick"]
+    one, two = many["jobs-1"], many["jobs-2"]
+    ratio = ours["median"] / magick["median"]
+    speedup = one["median"] / two["median"]
+    print(f"6000 x 4000: greylab-batch {ours['median']:.3f} s (cpu {cpu(ours)}), ImageMagick "
+          f"{magick['median']:.3f} s (cpu {cpu(magick)}): ratio {ratio:.3f}, "
+          f"goal <= 0.25 {verdict(ratio <= 0.25)}")
+    print(f"100 x 2 MP: --jobs 1 {one['median']:.3f} s (cpu {cpu(one)}), --jobs 2 "
+          f"{two['median']:.3f} s (cpu {cpu(two)}): speed-up {speedup:.2f}x, "
+          f"goal >= 1.8 {verdict(speedup >= 1.8)}")
 
 
 if __name__ == "__main__":
