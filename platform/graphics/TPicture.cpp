@@ -3,8 +3,12 @@
 namespace greylab {
 
 void TPicture::SaveToFile(const std::string& path) const {
-    // A picture that holds nothing is written like an empty bitmap: an empty file.
-    saveBitmapFile(bitmap_ ? *bitmap_ : TBitmap(), path);
+    // A picture that holds nothing is written like an empty bitmap: an empty file. (Two calls,
+    // not a conditional expression, which would copy the bitmap.)
+    if (bitmap_)
+        saveBitmapFile(*bitmap_, path);
+    else
+        saveBitmapFile(TBitmap(), path);
 }
 
 void TPicture::Assign(TBitmap bitmap) {
