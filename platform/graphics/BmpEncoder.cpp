@@ -147,7 +147,9 @@ void encodeBmpBlocks(const TBitmap& bitmap, std::size_t blockBytes,
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, blockBytes / stride);
     const std::size_t blockRows =
         std::min<std::size_t>(rowsPerBlock, static_cast<std::size_t>(bitmap.Height()));
-    LargeBuffer block(std::max(headers.size(), blockRows * stride));
+    // Every piece handed over is written first, so the block need not be cleared.
+    LargeBuffer block(std::max(headers.size(), blockRows * stride),
+                      LargeBuffer::Contents::Unspecified);
     std::memcpy(block.data(), headers.data(), headers.size());
     write(std::span<const std::uint8_t>(block.data(), headers.size()));
     for (int y = bitmap.Height() - 1; y >= 0;) {

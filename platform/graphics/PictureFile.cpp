@@ -61,7 +61,7 @@ class FileDescriptor {
 // The whole file in one buffer. Only regular files are pictures: a directory or a device
 // cannot be opened as one.
 struct FileBytes {
-    LargeBuffer buffer;  // zeroed pages from the system, filled by one read
+    LargeBuffer buffer;  // only the first `size` bytes are read and used
     std::size_t size = 0;
 };
 
@@ -72,7 +72,8 @@ FileBytes readWholeFile(const std::string& path) {
         throw EFOpenError("Cannot open file " + path);
     FileBytes bytes;
     try {
-        bytes.buffer = LargeBuffer(static_cast<std::size_t>(info.st_size));
+        bytes.buffer =
+            LargeBuffer(static_cast<std::size_t>(info.st_size), LargeBuffer::Contents::Unspecified);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory");
     }
