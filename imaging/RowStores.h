@@ -10,9 +10,10 @@ namespace greylab {
 
 enum class RowStores { Cached, Streamed };
 
-// Above this many bytes the output of a walk would push its own input out of a typical
-// last-level cache anyway.
-inline constexpr std::size_t kStreamedOutputBytes = std::size_t{16} << 20;
+// Above this many bytes the output of a walk, with its input, outgrows a typical
+// last-level cache anyway. Measured on a 32 MB cache: cached stores win up to 6 MP
+// (18 MB of 24-bit output), streamed ones from 12 MP on, by a quarter at 24 MP.
+inline constexpr std::size_t kStreamedOutputBytes = std::size_t{32} << 20;
 
 constexpr RowStores rowStoresFor(std::size_t outputBytes) {
     return outputBytes > kStreamedOutputBytes ? RowStores::Streamed : RowStores::Cached;

@@ -161,7 +161,7 @@ TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walks.
 TEST(Binarise, LargePicture) {
-    const int height = 1000, width = 6001;
+    const int height = 1900, width = 6001;
     ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
     constexpr std::int32_t kThreshold = 57;
     ByteMatrix grey = testing::randomMatrix(height, width, 4);

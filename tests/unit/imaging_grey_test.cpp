@@ -195,7 +195,7 @@ TEST(GreyToneRow, EveryAlignmentWithEitherKindOfStores) {
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.
 TEST(GreyTone, LargePicture) {
-    const int height = 1000, width = 6001;
+    const int height = 1900, width = 6001;
     ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
     Bgr24Image source(height, width);
     source.fillPixels([](int i, int j, int c) { return (i * 7 + j * 3 + c * 101) % 256; });

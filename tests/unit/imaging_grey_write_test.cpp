@@ -90,7 +90,7 @@ TEST(GreyWriteRow, EveryAlignmentWithEitherKindOfStores) {
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.
 TEST(GreyWrite, LargePicture) {
-    const int height = 1000, width = 6001;
+    const int height = 1900, width = 6001;
     ASSERT_EQ(rowStoresFor(3u * height * width), RowStores::Streamed);
     const ByteMatrix grey = testing::randomMatrix(height, width, 9);
     Bgr24Image target(height, width);
