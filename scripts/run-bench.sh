@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build and prints one table: each operation with greylab's time,
 # OpenCV's on one thread and on its default threads, and greylab / OpenCV-one-thread.
-# Times are the best of BENCH_REPETITIONS runs (real time, ms). A last column gives the
+# Times are the best of BENCH_REPETITIONS runs (real time, ms; the median for benchmarks
+# that do not report a best). A last column gives the
 # same ratio in CPU time of the calling thread, which other work on a shared machine
 # disturbs less (both sides run on one thread there). The table and every raw result also
 # go to BUILD_DIR/results.json.
@@ -16,13 +17,18 @@ repetitions=${BENCH_REPETITIONS:-5}
 filter=${BENCH_FILTER:-.}
 out="$build/bench"
 
-for suite in kernels codec buffer; do
+# The handlers' benchmarks exist only in builds with the windows.
+suites=(kernels codec buffer)
+[ -x "$out/handlers_bench" ] && suites+=(handlers)
+
+for suite in "${suites[@]}"; do
   binary="$out/${suite}_bench"
   [ -x "$binary" ] || { echo "missing $binary: build the bench preset first" >&2; exit 1; }
   echo "== $suite" >&2
-  "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true --benchmark_out="$out/$suite.json" \
-    --benchmark_out_format=json >&2
+  rm -f "$out/$suite.json"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$binary" --benchmark_filter="$filter" \
+    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/$suite.json" --benchmark_out_format=json >&2
 done
 
 python3 - "$out" "$build/results.json" "$repetitions" <<'PY'
@@ -32,7 +38,11 @@ folder, target, repetitions = sys.argv[1], sys.argv[2], sys.argv[3]
 columns = ["greylab", "opencv_1_thread", "opencv_default"]
 rows, raw, context = {}, {}, {}
 
-for suite in ["kernels", "codec", "buffer"]:
+# Per benchmark the smallest of its repetitions where it reports one, else its median.
+preference = {"min": 0, "median": 1, "mean": 2, "": 3}
+chosen = {}
+
+for suite in ["kernels", "codec", "buffer", "handlers"]:
     try:
         with open(f"{folder}/{suite}.json") as f:
             data = json.load(f)
@@ -43,13 +53,21 @@ for suite in ["kernels", "codec", "buffer"]:
                     if k in ("greylab_kernel_target", "opencv_default_threads", "num_cpus",
                              "mhz_per_cpu", "library_build_type", "date")})
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "min":
+        rank = preference.get(b.get("aggregate_name", ""))
+        name = b["run_name"]
+        if rank is None or rank >= chosen.get(name, (99, None))[0]:
             continue
-        operation, size, implementation = b["run_name"].split("/")[:3]
-        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-        entry = rows.setdefault((operation, size), {})
-        entry[implementation] = b["real_time"] * scale
-        entry[implementation + "_cpu"] = b["cpu_time"] * scale
+        chosen[name] = (rank, b)
+
+for name, (_, b) in chosen.items():
+    parts = name.split("/")
+    if len(parts) < 3:
+        continue
+    operation, size, implementation = parts[:3]
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    entry = rows.setdefault((operation, size), {})
+    entry[implementation] = b["real_time"] * scale
+    entry[implementation + "_cpu"] = b["cpu_time"] * scale
 
 table = []
 for (operation, size), times in rows.items():
