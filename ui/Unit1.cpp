@@ -12,6 +12,18 @@ namespace greylab {
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// The refusal of the commands that work on the grey image; true when it was shown.
+// GreyConverted alone decides; ImageLoaded only chooses the sentence.
+bool refusedBeforeGreyTone() {
+    if (GreyConverted) return false;
+    ShowMessage(ImageLoaded ? kNeedsGreyTone : kNeedsImage);
+    return true;
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
     applyDescription();
@@ -59,10 +71,7 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::Button3Click(QObject*) {
-    if (!GreyConverted) {
-        ShowMessage(ImageLoaded ? kNeedsGreyTone : kNeedsImage);
-        return;
-    }
+    if (refusedBeforeGreyTone()) return;
     const bool wasShown = Form2->isVisible();
     Form2->Show();
     PreparePreview(*Form2->Image1);
@@ -72,10 +81,7 @@ void TForm1::Button3Click(QObject*) {
 }
 
 void TForm1::Button4Click(QObject*) {
-    if (!GreyConverted) {
-        ShowMessage(ImageLoaded ? kNeedsGreyTone : kNeedsImage);
-        return;
-    }
+    if (refusedBeforeGreyTone()) return;
     const bool wasShown = Form3->isVisible();
     Form3->Show();
     PreparePreview(*Form3->Image1);
