@@ -144,7 +144,9 @@ void BM_SessionPeakMemory(benchmark::State& state) {
         bytesOf(Form1->Image1->Picture().Bitmap()) + bytesOf(Form1->Image2->Picture().Bitmap()) +
         bytesOf(Form2->Image1->Picture().Bitmap()) + bytesOf(Form3->Image1->Picture().Bitmap()) +
         2 * static_cast<std::size_t>(GreyMatrix.rows()) * static_cast<std::size_t>(GreyMatrix.cols()));
-    const double peak = static_cast<double>(peakResidentKiB()) * 1024.0;
+    // The process's peak only grows: a repetition opens over the picture already held, which
+    // is not the session being measured, so every repetition reports the first one's peak.
+    static const double peak = static_cast<double>(peakResidentKiB()) * 1024.0;
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["buffers_MB"] = buffers / 1e6;
     state.counters["peak_over_buffers"] = peak / buffers;

@@ -96,7 +96,20 @@ print(f"kernel target: {context.get('greylab_kernel_target', '?')}, "
 for r in [header, ["-" * w for w in widths]] + lines:
     print("  ".join(v.ljust(w) if i < 2 else v.rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
 
+# Peak resident memory of a whole session, from the first run (later ones open over a
+# picture already held, which is not the session being measured).
+memory = None
+for b in raw.get("handlers", {}).get("benchmarks", []):
+    if (b["run_name"].startswith("session_peak_memory") and "peak_MB" in b
+            and b.get("aggregate_name", "median") == "median"):
+        memory = {k: b[k] for k in ("peak_MB", "buffers_MB", "peak_over_buffers")}
+        break
+if memory:
+    print(f"\nsession peak memory: {memory['peak_MB']:.0f} MB for {memory['buffers_MB']:.0f} MB of "
+          f"views, previews and matrices ({memory['peak_over_buffers']:.2f} x)")
+
 with open(target, "w") as f:
-    json.dump({"context": context, "repetitions": int(repetitions), "table": table, "raw": raw}, f, indent=2)
+    json.dump({"context": context, "repetitions": int(repetitions), "table": table,
+               "session_memory": memory, "raw": raw}, f, indent=2)
 print(f"\nwritten to {target}")
 PY
