@@ -4,7 +4,9 @@
 #   1. one 6000 x 4000 picture: grey tone, a 3x3 convolution and a threshold, against
 #      ImageMagick's convert doing the same in the same run (goal: at most 0.25x its time);
 #   2. one hundred 2-megapixel pictures with --jobs 2 against --jobs 1 (goal: at least
-#      1.8x faster).
+#      1.8x faster), in the scratch folder and again in /dev/shm when it is there. Every
+#      save ends with the data synced to the device, so on a disk the hundred files are
+#      bound by its write speed; in memory what is left is the program's own work.
 # Usage: bench/batch/run.sh [path/to/greylab-batch]
 # Environment: RUNS (repeats per command, default 10), BENCH_DIR (scratch folder, default a
 # new temporary one; it needs about 1.5 GB).
@@ -24,10 +26,12 @@ batch="$(cd "$(dirname "$batch")" && pwd)/$(basename "$batch")"
 convert="$(command -v convert-im6.q16 || command -v convert)"
 runs="${RUNS:-10}"
 
+cleanup=()
+trap 'rm -rf "${cleanup[@]}"' EXIT
 work="${BENCH_DIR:-}"
 if [ -z "$work" ]; then
   work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
+  cleanup+=("$work")
 fi
 mkdir -p "$work"
 
@@ -67,6 +71,18 @@ echo
 echo "== 100 pictures of 2 megapixels"
 time_commands "$work/many.json" jobs-1 "$jobs1" jobs-2 "$jobs2"
 
+summaries=("$work/large.json" "$work/many.json")
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  memory="$(mktemp -d /dev/shm/greylab-bench.XXXXXX)"
+  cleanup+=("$memory")
+  cp -r "$work/many" "$memory/many"
+  echo
+  echo "== the same 100 pictures in memory (/dev/shm)"
+  time_commands "$work/many-memory.json" \
+    jobs-1 "${jobs1//$work/$memory}" jobs-2 "${jobs2//$work/$memory}"
+  summaries+=("$work/many-memory.json")
+fi
+
 echo
 echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 "$here/summary.py" "$work/large.json" "$work/many.json"
+python3 "$here/summary.py" "${summaries[@]}"
