@@ -12,7 +12,7 @@
 
 namespace {
 
-using greylab::test::BmpSpec;
+using greylab::test::BmpRecipe;
 using greylab::test::buildBmp;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -22,29 +22,29 @@ void save(const std::string& folder, const std::string& name, const Bytes& bytes
               static_cast<std::streamsize>(bytes.size()));
 }
 
-BmpSpec rle(std::uint16_t bits, Bytes data) {
-    BmpSpec spec;
-    spec.bits = bits;
-    spec.compression = bits == 8 ? 1 : 2;
-    spec.width = 7;
-    spec.height = 3;
-    spec.palette = greylab::test::distinctPalette(bits == 8 ? 16 : 8);
-    spec.colorsUsed = static_cast<std::uint32_t>(spec.palette.size());
-    spec.pixels = std::move(data);
-    return spec;
+BmpRecipe rle(std::uint16_t bits, Bytes data) {
+    BmpRecipe recipe;
+    recipe.bits = bits;
+    recipe.compression = bits == 8 ? 1 : 2;
+    recipe.width = 7;
+    recipe.height = 3;
+    recipe.palette = greylab::test::distinctPalette(bits == 8 ? 16 : 8);
+    recipe.colorsUsed = static_cast<std::uint32_t>(recipe.palette.size());
+    recipe.pixels = std::move(data);
+    return recipe;
 }
 
-BmpSpec fields(std::uint32_t headerSize, std::uint32_t compression, std::uint16_t bits,
+BmpRecipe fields(std::uint32_t headerSize, std::uint32_t compression, std::uint16_t bits,
                std::vector<std::uint32_t> masks) {
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.compression = compression;
-    spec.bits = bits;
-    spec.width = 3;
-    spec.height = 2;
-    spec.masks = std::move(masks);
-    spec.pixels.assign(bits == 16 ? 16 : 24, 0x5A);
-    return spec;
+    BmpRecipe recipe;
+    recipe.headerSize = headerSize;
+    recipe.compression = compression;
+    recipe.bits = bits;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.masks = std::move(masks);
+    recipe.pixels.assign(bits == 16 ? 16 : 24, 0x5A);
+    return recipe;
 }
 
 }  // namespace
@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
                  greylab::encodeBmp(bitmap));
         }
     }
-    BmpSpec topDown;
+    BmpRecipe topDown;
     topDown.width = 2;
     topDown.height = -2;
     topDown.pixels = greylab::test::paddedRows({{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}});
     save(folder, "top-down", buildBmp(topDown));
     for (std::uint32_t headerSize : {52u, 56u, 64u, 108u, 124u}) {
-        BmpSpec longer = topDown;
+        BmpRecipe longer = topDown;
         longer.headerSize = headerSize;
         save(folder, "header-" + std::to_string(headerSize), buildBmp(longer));
     }
-    BmpSpec shortTable;
+    BmpRecipe shortTable;
     shortTable.bits = 8;
     shortTable.width = 3;
     shortTable.colorsUsed = 3;

@@ -14,7 +14,7 @@
 namespace greylab {
 namespace {
 
-using test::BmpSpec;
+using test::BmpRecipe;
 using test::buildBmp;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -86,20 +86,20 @@ TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
                         pixels.insert(pixels.end(), stored[s].begin(), stored[s].end());
                         pixels.resize(pixels.size() + (stride - rowBytes), 0xEE);
                     }
-                    BmpSpec spec;
-                    spec.bits = depth.bits;
-                    spec.width = width;
-                    spec.height = topDown ? -height : height;
+                    BmpRecipe recipe;
+                    recipe.bits = depth.bits;
+                    recipe.width = width;
+                    recipe.height = topDown ? -height : height;
                     if (depth.bits <= 8)
-                        spec.palette = test::distinctPalette(std::size_t{1} << depth.bits);
-                    spec.pixels = pixels;
+                        recipe.palette = test::distinctPalette(std::size_t{1} << depth.bits);
+                    recipe.pixels = pixels;
 
-                    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+                    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
                     ASSERT_EQ(bitmap.Width(), width);
                     ASSERT_EQ(bitmap.Height(), height);
                     EXPECT_EQ(bitmap.PixelFormat(), depth.format);
                     EXPECT_EQ(bitmap.HeaderForm(), BmpHeaderForm::Info);
-                    EXPECT_EQ(bitmap.Palette(), spec.palette);
+                    EXPECT_EQ(bitmap.Palette(), recipe.palette);
                     for (int y = 0; y < height; ++y) {
                         EXPECT_EQ(rowOf(bitmap, y, rowBytes), stored[topDown ? y : height - 1 - y])
                             << "row " << y;
@@ -123,61 +123,61 @@ TEST(BmpDecode, EveryHeaderFormReadsTheSamePicture) {
     for (std::uint32_t headerSize : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
         SCOPED_TRACE(headerSize);
         const bool core = headerSize == 12;
-        BmpSpec spec;
-        spec.headerSize = headerSize;
-        spec.bits = 8;
-        spec.width = 3;
-        spec.height = 2;
-        spec.palette = test::distinctPalette(4, /*withReserved=*/!core);
-        if (!core) spec.colorsUsed = 4;
-        spec.pixels = test::paddedRows({{0, 1, 2}, {3, 2, 1}});
+        BmpRecipe recipe;
+        recipe.headerSize = headerSize;
+        recipe.bits = 8;
+        recipe.width = 3;
+        recipe.height = 2;
+        recipe.palette = test::distinctPalette(4, /*withReserved=*/!core);
+        if (!core) recipe.colorsUsed = 4;
+        recipe.pixels = test::paddedRows({{0, 1, 2}, {3, 2, 1}});
 
-        const TBitmap bitmap = decodeBmp(buildBmp(spec));
+        const TBitmap bitmap = decodeBmp(buildBmp(recipe));
         EXPECT_EQ(bitmap.HeaderForm(), core ? BmpHeaderForm::Core : BmpHeaderForm::Info);
         EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
-        EXPECT_EQ(bitmap.Palette(), spec.palette);
+        EXPECT_EQ(bitmap.Palette(), recipe.palette);
         EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{3, 2, 1}));
         EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0, 1, 2}));
     }
 }
 
 TEST(BmpDecode, CoreHeaderSizesAreUnsigned16Bit) {
-    BmpSpec spec;
-    spec.headerSize = 12;
-    spec.width = 40000;  // would be negative as a signed 16-bit number
-    spec.height = 1;
-    spec.pixels.assign(120000, 7);
-    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    BmpRecipe recipe;
+    recipe.headerSize = 12;
+    recipe.width = 40000;  // would be negative as a signed 16-bit number
+    recipe.height = 1;
+    recipe.pixels.assign(120000, 7);
+    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(bitmap.Width(), 40000);
     EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
 }
 
 TEST(BmpDecode, ColourCountBelowTheDepthGivesAShortPalette) {
-    BmpSpec spec;
-    spec.bits = 8;
-    spec.width = 2;
-    spec.colorsUsed = 2;
-    spec.palette = test::distinctPalette(2);
-    spec.pixels = test::paddedRows({{1, 0}});
-    EXPECT_EQ(decodeBmp(buildBmp(spec)).Palette(), spec.palette);
+    BmpRecipe recipe;
+    recipe.bits = 8;
+    recipe.width = 2;
+    recipe.colorsUsed = 2;
+    recipe.palette = test::distinctPalette(2);
+    recipe.pixels = test::paddedRows({{1, 0}});
+    EXPECT_EQ(decodeBmp(buildBmp(recipe)).Palette(), recipe.palette);
 }
 
 // A gap between the colour table and the pixels: the offset says where they begin.
 TEST(BmpDecode, PixelsStartAtTheStatedOffset) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.pixels = {0xAA, 0xAA, 0xAA, 0xAA, 1, 2, 3, 0};
-    spec.pixelOffset = 54 + 4;
-    EXPECT_EQ(rowOf(decodeBmp(buildBmp(spec)), 0, 3), (Bytes{1, 2, 3}));
+    BmpRecipe recipe;
+    recipe.width = 1;
+    recipe.pixels = {0xAA, 0xAA, 0xAA, 0xAA, 1, 2, 3, 0};
+    recipe.pixelOffset = 54 + 4;
+    EXPECT_EQ(rowOf(decodeBmp(buildBmp(recipe)), 0, 3), (Bytes{1, 2, 3}));
 }
 
 // Writers that stop right after the last pixel leave out the last row's filler.
 TEST(BmpDecode, LastRowMayLackItsFiller) {
-    BmpSpec spec;
-    spec.width = 1;
-    spec.height = 2;
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6};
-    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    BmpRecipe recipe;
+    recipe.width = 1;
+    recipe.height = 2;
+    recipe.pixels = {1, 2, 3, 0, 4, 5, 6};
+    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{4, 5, 6}));
     EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{1, 2, 3}));
 }
@@ -241,38 +241,38 @@ TEST(BmpDecode, BitFieldMasksAreKeptWhereverTheyAreStored) {
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.name);
-        BmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.compression = c.compression;
-        spec.bits = c.bits;
-        spec.width = 1;
-        spec.masks = c.masks;
-        spec.pixels = {0x12, 0x34, 0x56, 0x78};
-        const TBitmap bitmap = decodeBmp(buildBmp(spec));
+        BmpRecipe recipe;
+        recipe.headerSize = c.headerSize;
+        recipe.compression = c.compression;
+        recipe.bits = c.bits;
+        recipe.width = 1;
+        recipe.masks = c.masks;
+        recipe.pixels = {0x12, 0x34, 0x56, 0x78};
+        const TBitmap bitmap = decodeBmp(buildBmp(recipe));
         EXPECT_EQ(bitmap.Masks(), c.expected);
         EXPECT_EQ(bitmap.PixelFormat(), c.format);
         EXPECT_EQ(rowOf(bitmap, 0, c.bits / 8),
-                  Bytes(spec.pixels.begin(), spec.pixels.begin() + c.bits / 8));
+                  Bytes(recipe.pixels.begin(), recipe.pixels.begin() + c.bits / 8));
     }
 }
 
 // Encoded runs, an odd absolute run with its padding byte, end of line, a delta and the
 // end of bitmap; the pixels no code writes stay at index 0.
 TEST(BmpDecode, Rle8ExpandsEveryKindOfCode) {
-    BmpSpec spec;
-    spec.bits = 8;
-    spec.compression = 1;
-    spec.width = 6;
-    spec.height = 3;
-    spec.palette = test::distinctPalette(8);
-    spec.colorsUsed = 8;
-    spec.pixels = {3, 5, 0, 3, 1, 2, 3, 0,  // bottom row: 5 5 5, then 1 2 3 (padded)
+    BmpRecipe recipe;
+    recipe.bits = 8;
+    recipe.compression = 1;
+    recipe.width = 6;
+    recipe.height = 3;
+    recipe.palette = test::distinctPalette(8);
+    recipe.colorsUsed = 8;
+    recipe.pixels = {3, 5, 0, 3, 1, 2, 3, 0,  // bottom row: 5 5 5, then 1 2 3 (padded)
                    0, 0,                    // end of line
                    2, 7,                    // middle row: 7 7
                    0, 2, 2, 1,              // delta: 2 right, 1 up
                    2, 4,                    // top row, from x = 4: 4 4
                    0, 1};                   // end of bitmap
-    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
     EXPECT_EQ(rowOf(bitmap, 0, 6), (Bytes{0, 0, 0, 0, 4, 4}));
     EXPECT_EQ(rowOf(bitmap, 1, 6), (Bytes{7, 7, 0, 0, 0, 0}));
@@ -280,17 +280,17 @@ TEST(BmpDecode, Rle8ExpandsEveryKindOfCode) {
 }
 
 TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
-    BmpSpec spec;
-    spec.bits = 4;
-    spec.compression = 2;
-    spec.width = 5;
-    spec.height = 2;
-    spec.palette = test::distinctPalette(16);
-    spec.pixels = {5, 0x12, 0,    0,     // bottom row: 1 2 1 2 1
+    BmpRecipe recipe;
+    recipe.bits = 4;
+    recipe.compression = 2;
+    recipe.width = 5;
+    recipe.height = 2;
+    recipe.palette = test::distinctPalette(16);
+    recipe.pixels = {5, 0x12, 0,    0,     // bottom row: 1 2 1 2 1
                    0, 3,    0x34, 0x50,  // top row: absolute 3 4 5
                    2, 0x67,              // then 6 7
                    0, 1};
-    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
     EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{0x34, 0x56, 0x70}));
     EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0x12, 0x12, 0x10}));
@@ -299,14 +299,14 @@ TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
 // A run longer than the rest of its row is cut at the row's end (some RLE4 writers round
 // odd widths up); the next row starts after the end-of-line code as usual.
 TEST(BmpDecode, RleRunsPastTheRowEndAreCut) {
-    BmpSpec spec;
-    spec.bits = 8;
-    spec.compression = 1;
-    spec.width = 3;
-    spec.height = 2;
-    spec.palette = test::distinctPalette(16);
-    spec.pixels = {5, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
-    const TBitmap bitmap = decodeBmp(buildBmp(spec));
+    BmpRecipe recipe;
+    recipe.bits = 8;
+    recipe.compression = 1;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.palette = test::distinctPalette(16);
+    recipe.pixels = {5, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
+    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{9, 9, 9}));
     EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{1, 2, 3}));
 }

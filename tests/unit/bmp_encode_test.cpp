@@ -227,11 +227,11 @@ TEST(BmpEncode, RoundTripsKeepEverythingAtEveryDepthAndForm) {
 
 // A top-down file is written back bottom-up, the picture unchanged.
 TEST(BmpEncode, TopDownFilesAreWrittenBottomUp) {
-    test::BmpSpec spec;
-    spec.width = 1;
-    spec.height = -2;
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-    const Bytes file = encodeBmp(decodeBmp(test::buildBmp(spec)));
+    test::BmpRecipe recipe;
+    recipe.width = 1;
+    recipe.height = -2;
+    recipe.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    const Bytes file = encodeBmp(decodeBmp(test::buildBmp(recipe)));
     EXPECT_EQ(u32(file, 22), 2u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.end()), (Bytes{4, 5, 6, 0, 1, 2, 3, 0}));
 }

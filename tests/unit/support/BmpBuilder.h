@@ -13,7 +13,7 @@
 
 namespace greylab::test {
 
-struct BmpSpec {
+struct BmpRecipe {
     std::uint32_t headerSize = 40;  // 12 writes the core header with 16-bit sizes
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: rows stored top-down
@@ -40,50 +40,50 @@ inline void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> buildBmp(const BmpSpec& spec) {
-    const bool core = spec.headerSize == 12;
+inline std::vector<std::uint8_t> buildBmp(const BmpRecipe& recipe) {
+    const bool core = recipe.headerSize == 12;
     // A header size the format does not know still gets room for the 40-byte fields, so
     // that only the size field is wrong.
     const std::size_t headerRoom =
-        core ? 12 : std::max<std::size_t>(40, std::min<std::size_t>(spec.headerSize, 124));
+        core ? 12 : std::max<std::size_t>(40, std::min<std::size_t>(recipe.headerSize, 124));
     const std::size_t afterHeader = 14 + headerRoom;
-    const std::size_t trailingMasks = spec.headerSize == 40 ? spec.masks.size() * 4 : 0;
+    const std::size_t trailingMasks = recipe.headerSize == 40 ? recipe.masks.size() * 4 : 0;
     const std::size_t entrySize = core ? 3 : 4;
     const std::size_t paletteStart = afterHeader + trailingMasks;
-    const std::size_t pixelStart = paletteStart + spec.palette.size() * entrySize;
+    const std::size_t pixelStart = paletteStart + recipe.palette.size() * entrySize;
 
     std::vector<std::uint8_t> out(pixelStart, 0);
     out[0] = 'B';
     out[1] = 'M';
-    putU32(out, 10, spec.pixelOffset.value_or(static_cast<std::uint32_t>(pixelStart)));
-    putU32(out, 14, spec.headerSize);
+    putU32(out, 10, recipe.pixelOffset.value_or(static_cast<std::uint32_t>(pixelStart)));
+    putU32(out, 14, recipe.headerSize);
     if (core) {
-        putU16(out, 18, static_cast<std::uint32_t>(spec.width));
-        putU16(out, 20, static_cast<std::uint32_t>(spec.height));
-        putU16(out, 22, spec.planes);
-        putU16(out, 24, spec.bits);
+        putU16(out, 18, static_cast<std::uint32_t>(recipe.width));
+        putU16(out, 20, static_cast<std::uint32_t>(recipe.height));
+        putU16(out, 22, recipe.planes);
+        putU16(out, 24, recipe.bits);
     } else {
-        putU32(out, 18, static_cast<std::uint32_t>(spec.width));
-        putU32(out, 22, static_cast<std::uint32_t>(spec.height));
-        putU16(out, 26, spec.planes);
-        putU16(out, 28, spec.bits);
-        putU32(out, 30, spec.compression);
-        putU32(out, 34, spec.imageSize);
-        putU32(out, 46, spec.colorsUsed);
+        putU32(out, 18, static_cast<std::uint32_t>(recipe.width));
+        putU32(out, 22, static_cast<std::uint32_t>(recipe.height));
+        putU16(out, 26, recipe.planes);
+        putU16(out, 28, recipe.bits);
+        putU32(out, 30, recipe.compression);
+        putU32(out, 34, recipe.imageSize);
+        putU32(out, 46, recipe.colorsUsed);
         const std::size_t maskRoom =
-            spec.headerSize == 40 ? spec.masks.size() : (headerRoom - 40) / 4;
-        for (std::size_t i = 0; i < spec.masks.size() && i < maskRoom; ++i)
-            putU32(out, 14 + 40 + 4 * i, spec.masks[i]);
+            recipe.headerSize == 40 ? recipe.masks.size() : (headerRoom - 40) / 4;
+        for (std::size_t i = 0; i < recipe.masks.size() && i < maskRoom; ++i)
+            putU32(out, 14 + 40 + 4 * i, recipe.masks[i]);
     }
-    for (std::size_t i = 0; i < spec.palette.size(); ++i) {
+    for (std::size_t i = 0; i < recipe.palette.size(); ++i) {
         const std::size_t at = paletteStart + i * entrySize;
-        out[at] = spec.palette[i].rgbBlue;
-        out[at + 1] = spec.palette[i].rgbGreen;
-        out[at + 2] = spec.palette[i].rgbRed;
-        if (!core) out[at + 3] = spec.palette[i].rgbReserved;
+        out[at] = recipe.palette[i].rgbBlue;
+        out[at + 1] = recipe.palette[i].rgbGreen;
+        out[at + 2] = recipe.palette[i].rgbRed;
+        if (!core) out[at + 3] = recipe.palette[i].rgbReserved;
     }
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
-    putU32(out, 2, spec.fileSize.value_or(static_cast<std::uint32_t>(out.size())));
+    out.insert(out.end(), recipe.pixels.begin(), recipe.pixels.end());
+    putU32(out, 2, recipe.fileSize.value_or(static_cast<std::uint32_t>(out.size())));
     return out;
 }
 
