@@ -125,38 +125,32 @@ TEST(Binarise, IsBoundedByMatrixAndTarget) {
     }
 }
 
-// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
-// align themselves inside the row and must neither skip nor overrun a pixel.
+// Every row layout (see forEachRowLayout), with both kinds of stores.
 TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
     constexpr std::int32_t kThreshold = 100;
-    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
-        for (std::size_t offset = 0; offset < 32; ++offset)
-            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
-                SCOPED_TRACE(::testing::Message()
-                             << (stores == RowStores::Streamed ? "streamed" : "cached")
-                             << ", offset " << offset << ", width " << width);
-                std::vector<std::uint8_t> original(width);
-                for (std::size_t j = 0; j < width; ++j)
-                    original[j] = static_cast<std::uint8_t>(j * 37 + offset);
-                testing::forEachKernelTarget([&] {
-                    testing::MarkedBytes preview(3 * width, offset), result(3 * width, offset);
-                    testing::MarkedBytes grey(width, 5 * offset % 32);
-                    std::copy(original.begin(), original.end(), grey.data());
-                    binariseRow(original.data(), preview.data(), width, kThreshold, stores);
-                    binariseRowInPlace(grey.data(), result.data(), width, kThreshold, stores);
-                    for (std::size_t j = 0; j < width; ++j) {
-                        const int expected = expectedBinary(original[j], kThreshold);
-                        ASSERT_EQ(grey[j], expected) << "pixel " << j;
-                        for (std::size_t c = 0; c < 3; ++c) {
-                            ASSERT_EQ(preview[3 * j + c], expected) << "pixel " << j;
-                            ASSERT_EQ(result[3 * j + c], expected) << "pixel " << j;
-                        }
-                    }
-                    EXPECT_TRUE(preview.surroundingsUntouched());
-                    EXPECT_TRUE(result.surroundingsUntouched());
-                    EXPECT_TRUE(grey.surroundingsUntouched());
-                });
+    testing::forEachRowLayout([&](RowStores stores, std::size_t offset, std::size_t width) {
+        std::vector<std::uint8_t> original(width);
+        for (std::size_t j = 0; j < width; ++j)
+            original[j] = static_cast<std::uint8_t>(j * 37 + offset);
+        testing::forEachKernelTarget([&] {
+            testing::MarkedBytes preview(3 * width, offset), result(3 * width, offset);
+            testing::MarkedBytes grey(width, 5 * offset % 32);
+            std::copy(original.begin(), original.end(), grey.data());
+            binariseRow(original.data(), preview.data(), width, kThreshold, stores);
+            binariseRowInPlace(grey.data(), result.data(), width, kThreshold, stores);
+            for (std::size_t j = 0; j < width; ++j) {
+                const int expected = expectedBinary(original[j], kThreshold);
+                ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ASSERT_EQ(preview[3 * j + c], expected) << "pixel " << j;
+                    ASSERT_EQ(result[3 * j + c], expected) << "pixel " << j;
+                }
             }
+            EXPECT_TRUE(preview.surroundingsUntouched());
+            EXPECT_TRUE(result.surroundingsUntouched());
+            EXPECT_TRUE(grey.surroundingsUntouched());
+        });
+    });
 }
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walks.

@@ -165,32 +165,26 @@ TEST(GreyTone, IsBoundedBySourceTargetAndMatrix) {
     }
 }
 
-// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
-// align themselves inside the row and must neither skip nor overrun a pixel.
+// Every row layout (see forEachRowLayout), with both kinds of stores.
 TEST(GreyToneRow, EveryAlignmentWithEitherKindOfStores) {
-    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
-        for (std::size_t offset = 0; offset < 32; ++offset)
-            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
-                SCOPED_TRACE(::testing::Message()
-                             << (stores == RowStores::Streamed ? "streamed" : "cached")
-                             << ", offset " << offset << ", width " << width);
-                std::mt19937 random(static_cast<std::uint32_t>(width + offset));
-                std::vector<std::uint8_t> source(3 * width);
-                for (auto& byte : source) byte = static_cast<std::uint8_t>(random());
-                testing::forEachKernelTarget([&] {
-                    testing::MarkedBytes target(3 * width, offset), grey(width, 7 * offset % 32);
-                    greyToneRow(source.data(), target.data(), grey.data(), width, stores);
-                    for (std::size_t j = 0; j < width; ++j) {
-                        const int expected =
-                            reference::grey(source[3 * j], source[3 * j + 1], source[3 * j + 2]);
-                        ASSERT_EQ(grey[j], expected) << "pixel " << j;
-                        for (std::size_t c = 0; c < 3; ++c)
-                            ASSERT_EQ(target[3 * j + c], expected) << "pixel " << j;
-                    }
-                    EXPECT_TRUE(target.surroundingsUntouched());
-                    EXPECT_TRUE(grey.surroundingsUntouched());
-                });
+    testing::forEachRowLayout([&](RowStores stores, std::size_t offset, std::size_t width) {
+        std::mt19937 random(static_cast<std::uint32_t>(width + offset));
+        std::vector<std::uint8_t> source(3 * width);
+        for (auto& byte : source) byte = static_cast<std::uint8_t>(random());
+        testing::forEachKernelTarget([&] {
+            testing::MarkedBytes target(3 * width, offset), grey(width, 7 * offset % 32);
+            greyToneRow(source.data(), target.data(), grey.data(), width, stores);
+            for (std::size_t j = 0; j < width; ++j) {
+                const int expected =
+                    reference::grey(source[3 * j], source[3 * j + 1], source[3 * j + 2]);
+                ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(target[3 * j + c], expected) << "pixel " << j;
             }
+            EXPECT_TRUE(target.surroundingsUntouched());
+            EXPECT_TRUE(grey.surroundingsUntouched());
+        });
+    });
 }
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.

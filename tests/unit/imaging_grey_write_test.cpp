@@ -65,27 +65,21 @@ TEST(GreyWrite, IsBoundedByMatrixAndTarget) {
     }
 }
 
-// Rows at every offset from a 32-byte boundary, with both kinds of stores: streamed stores
-// align themselves inside the row and must neither skip nor overrun a pixel.
+// Every row layout (see forEachRowLayout), with both kinds of stores.
 TEST(GreyWriteRow, EveryAlignmentWithEitherKindOfStores) {
-    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
-        for (std::size_t offset = 0; offset < 32; ++offset)
-            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
-                SCOPED_TRACE(::testing::Message()
-                             << (stores == RowStores::Streamed ? "streamed" : "cached")
-                             << ", offset " << offset << ", width " << width);
-                std::vector<std::uint8_t> grey(width);
-                for (std::size_t j = 0; j < width; ++j)
-                    grey[j] = static_cast<std::uint8_t>(j * 37 + offset);
-                testing::forEachKernelTarget([&] {
-                    testing::MarkedBytes target(3 * width, offset);
-                    greyWriteRow(grey.data(), target.data(), width, stores);
-                    for (std::size_t j = 0; j < width; ++j)
-                        for (std::size_t c = 0; c < 3; ++c)
-                            ASSERT_EQ(target[3 * j + c], grey[j]) << "pixel " << j;
-                    EXPECT_TRUE(target.surroundingsUntouched());
-                });
-            }
+    testing::forEachRowLayout([&](RowStores stores, std::size_t offset, std::size_t width) {
+        std::vector<std::uint8_t> grey(width);
+        for (std::size_t j = 0; j < width; ++j)
+            grey[j] = static_cast<std::uint8_t>(j * 37 + offset);
+        testing::forEachKernelTarget([&] {
+            testing::MarkedBytes target(3 * width, offset);
+            greyWriteRow(grey.data(), target.data(), width, stores);
+            for (std::size_t j = 0; j < width; ++j)
+                for (std::size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(target[3 * j + c], grey[j]) << "pixel " << j;
+            EXPECT_TRUE(target.surroundingsUntouched());
+        });
+    });
 }
 
 // A picture whose 24-bit output outgrows the caches takes the streamed stores in the walk.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KernelTarget.h"
+#include "RowStores.h"
 
 namespace greylab::testing {
 
@@ -38,6 +39,21 @@ inline void forEachKernelTarget(const std::function<void()>& check) {
         check();
     }
     hwy::SetSupportedTargetsForTest(0);
+}
+
+// Runs a row check for both kinds of stores, at every offset from a 32-byte boundary and at
+// widths around the vector sizes: streamed stores align themselves inside the row and must
+// neither skip nor overrun a pixel.
+inline void forEachRowLayout(
+    const std::function<void(RowStores stores, std::size_t offset, std::size_t width)>& check) {
+    for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
+        for (std::size_t offset = 0; offset < 32; ++offset)
+            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (stores == RowStores::Streamed ? "streamed" : "cached")
+                             << ", offset " << offset << ", width " << width);
+                check(stores, offset, width);
+            }
 }
 
 }  // namespace greylab::testing
