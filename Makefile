@@ -6,11 +6,11 @@ FUZZ_SECONDS ?= 600
 
 build:
 	scripts/install-deps.sh base
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --preset app
+	cmake --build --preset app -j $(JOBS)
 
 run: build
-	build/release/app/greylab
+	build/app/app/greylab
 
 test:
 	scripts/install-deps.sh base test
