@@ -55,19 +55,13 @@ class BinariseGroup {
 void BinariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                  std::int32_t threshold, bool streamed) {
     const BinariseGroup group(threshold);
-    if (streamed)
-        WriteGreyRow<1, false, true>(grey, targetBgr, nullptr, width, group);
-    else
-        WriteGreyRow<1, false, false>(grey, targetBgr, nullptr, width, group);
+    WriteGreyRowWith<1, false>(streamed, grey, targetBgr, nullptr, width, group);
 }
 
 void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                         std::int32_t threshold, bool streamed) {
     const BinariseGroup group(threshold);
-    if (streamed)
-        WriteGreyRow<1, true, true>(grey, targetBgr, grey, width, group);
-    else
-        WriteGreyRow<1, true, false>(grey, targetBgr, grey, width, group);
+    WriteGreyRowWith<1, true>(streamed, grey, targetBgr, grey, width, group);
 }
 #endif
 

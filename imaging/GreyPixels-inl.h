@@ -124,6 +124,17 @@ HWY_INLINE void WriteGreyRow(const std::uint8_t* in, std::uint8_t* bgr, std::uin
     if (j < width) partialGroup(j, width - j);
 }
 
+// WriteGreyRow with the kind of stores chosen at run time (streamed for outputs that outgrow
+// the caches), so the row kernels need not spell out both instantiations.
+template <std::size_t kInBytes, bool kAlsoGrey, class GreyOf>
+HWY_INLINE void WriteGreyRowWith(bool streamed, const std::uint8_t* in, std::uint8_t* bgr,
+                                 std::uint8_t* grey, std::size_t width, const GreyOf& greyOf) {
+    if (streamed)
+        WriteGreyRow<kInBytes, kAlsoGrey, true>(in, bgr, grey, width, greyOf);
+    else
+        WriteGreyRow<kInBytes, kAlsoGrey, false>(in, bgr, grey, width, greyOf);
+}
+
 #endif  // HWY_TARGET != HWY_SCALAR
 
 }  // namespace HWY_NAMESPACE

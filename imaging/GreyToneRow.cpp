@@ -102,10 +102,7 @@ HWY_INLINE GreyVec GreyOf(const std::uint8_t* bgr) {
 void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
                  std::size_t width, bool streamed) {
     const auto greyOf = [](const std::uint8_t* in) HWY_ATTR { return GreyOf(in); };
-    if (streamed)
-        WriteGreyRow<3, true, true>(sourceBgr, targetBgr, grey, width, greyOf);
-    else
-        WriteGreyRow<3, true, false>(sourceBgr, targetBgr, grey, width, greyOf);
+    WriteGreyRowWith<3, true>(streamed, sourceBgr, targetBgr, grey, width, greyOf);
 }
 #endif
 

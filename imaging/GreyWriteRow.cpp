@@ -22,10 +22,7 @@ void GreyWriteRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
 void GreyWriteRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                   bool streamed) {
     const auto load = [](const std::uint8_t* in) HWY_ATTR { return hn::LoadU(GreyBytes(), in); };
-    if (streamed)
-        WriteGreyRow<1, false, true>(grey, targetBgr, nullptr, width, load);
-    else
-        WriteGreyRow<1, false, false>(grey, targetBgr, nullptr, width, load);
+    WriteGreyRowWith<1, false>(streamed, grey, targetBgr, nullptr, width, load);
 }
 #endif
 
