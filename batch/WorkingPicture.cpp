@@ -1,7 +1,6 @@
 #include "WorkingPicture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -95,10 +94,7 @@ void WorkingPicture::filter(int maskRow) {
     convolve3x3(grey_, height, width, &FilterMasks[9 * maskRow], maskRow == kUnsharpMask, filter_);
 
     // "ok": the whole filter matrix, its border cells included, becomes the grey image.
-    const int rows = std::min({height, grey_.rows(), filter_.rows()});
-    const int cols = std::min({width, grey_.cols(), filter_.cols()});
-    for (int i = 0; i < rows && cols > 0; ++i)
-        std::memcpy(grey_[i], filter_[i], static_cast<std::size_t>(cols));
+    copyCells(filter_, grey_, height, width);
     greyWrite(grey_, result_.Rows24());
 }
 

@@ -37,4 +37,8 @@ private:
     int cols_ = 0;
 };
 
+// Copies the top-left `height` × `width` cells of `source` into `target`, bounded by both
+// matrices' sizes as well.
+void copyCells(const ByteMatrix& source, ByteMatrix& target, int height, int width);
+
 }  // namespace greylab

@@ -1,7 +1,5 @@
 #include "Unit3.h"
 
-#include <cstring>
-
 #include "Convolution.h"
 #include "FilterMasks.h"
 #include "GreyWrite.h"
@@ -55,8 +53,7 @@ void TForm3::Button1Click(QObject*) {
     // prepared, FilterMatrix is stale or was never computed.
     if (FilterPreviewCurrent) {
         TBitmap& result = Form1->Image2->Picture().Bitmap();
-        for (int i = 0; i < result.Height(); ++i)
-            std::memcpy(GreyMatrix[i], FilterMatrix[i], static_cast<std::size_t>(result.Width()));
+        copyCells(FilterMatrix, GreyMatrix, result.Height(), result.Width());
         greyWrite(GreyMatrix, result.Rows24());
         Form1->Image2->Repaint();
     }
