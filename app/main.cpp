@@ -1,6 +1,8 @@
 // greylab: opens a 24-bit BMP, turns it to grey tone, binarises it or applies a 3×3 mask,
 // and saves the result. The command line is not read; the exit code is always 0.
 
+#include <QDir>
+#include <QIcon>
 #include <exception>
 
 #include "TApplication.h"
@@ -11,6 +13,13 @@
 int main(int argc, char** argv) {
     using namespace greylab;
     TApplication application(argc, argv);
+    // The desktop file's name ties the windows to the menu entry; the icon covers every
+    // window. The build compiles in the sizes it rendered, so the list is read, not assumed.
+    QApplication::setDesktopFileName(QStringLiteral("org.greylab.Greylab"));
+    QIcon icon;
+    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
+        icon.addFile(size.filePath());
+    QApplication::setWindowIcon(icon);
     try {
         // A window that cannot be made has shown its failure; the program then ends.
         if (application.CreateForm(Form1) && application.CreateForm(Form2) &&
