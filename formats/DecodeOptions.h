@@ -1,0 +1,29 @@
+#pragma once
+// The bounds every decoder works within. The defaults are those of greylab's BMP codec;
+// a caller such as the fuzzer may tighten them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/PictureFormat.h"
+
+namespace greylab::formats {
+
+// Pictures above this many pixels are refused, whatever the file claims.
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+
+struct DecodeOptions {
+    // Largest width x height accepted; checked before anything of the picture is allocated.
+    std::uint64_t maxPixels = kMaxPicturePixels;
+    // Largest amount of memory one decoding library may hold besides the picture itself
+    // (a progressive JPEG's coefficients, a TIFF strip, a PNG's ancillary chunks).
+    std::size_t maxWorkingMemory = std::size_t{1} << 31;
+};
+
+// Throws PictureFormatError when the size is empty or above the limit, with the sizes in
+// the message ("JPEG: picture of 70000 x 70000 pixels is larger than the limit of
+// 268435456 pixels").
+void checkPictureSize(PictureFormat format, std::uint64_t width, std::uint64_t height,
+                      const DecodeOptions& options);
+
+}  // namespace greylab::formats

@@ -1,0 +1,72 @@
+#pragma once
+// Writes a picture as PNG, JPEG, TIFF or PNM, fed row by row with 24-bit rows (blue,
+// green, red, top-down), to a byte sink of the caller's choice (a temporary file, standard
+// output). The same rows always give the same bytes: nothing time- or host-dependent is
+// written.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "formats/BgrPicture.h"
+#include "formats/PictureFormat.h"
+
+namespace greylab::formats {
+
+// Receives the file in order, in pieces. An exception it throws ends the encoding and
+// reaches the caller of writeRow or finish unchanged.
+using ByteSink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+
+inline constexpr int kDefaultJpegQuality = 92;
+
+struct EncodeOptions {
+    // The caller's promise that every pixel's three channels are equal (see isGreyPicture):
+    // PNG, JPEG and TIFF are then written with one grey channel, PNM as a greymap (P5);
+    // otherwise as RGB, or a pixmap (P6).
+    bool grey = false;
+    // 1 (smallest) to 100 (best).
+    int jpegQuality = kDefaultJpegQuality;
+};
+
+class PictureEncoder {
+  public:
+    virtual ~PictureEncoder() = default;
+    // The next row, 3 x width bytes. std::logic_error after the last row.
+    void writeRow(const std::uint8_t* bgr);
+    // Completes the file once every row is written (std::logic_error before), handing the
+    // sink whatever it has not had yet.
+    void finish();
+
+  protected:
+    PictureEncoder(int width, int height) : width_(width), height_(height) {}
+    int width() const { return width_; }
+    virtual void encodeRow(const std::uint8_t* bgr) = 0;
+    virtual void complete() = 0;
+
+  private:
+    int width_;
+    int height_;
+    int rowsWritten_ = 0;
+    bool finished_ = false;
+};
+
+// PNG: 8-bit grey or RGB, deflate, no ancillary chunks. JPEG: libjpeg-turbo's default
+// 2x2 chroma subsampling, optimised Huffman tables, baseline. TIFF: one picture, 8 bits a
+// sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF cannot be
+// streamed (its writer seeks back), so the whole file is assembled in memory and handed
+// to the sink by finish(). PNM: binary, maxval 255.
+// Throws PictureFormatError for sizes the format cannot hold (JPEG: 65500 a side), a
+// quality outside 1 to 100, or BMP and Unknown (BMP is written by greylab's BMP codec).
+std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int height,
+                                            const EncodeOptions& options, ByteSink sink);
+
+// Every row of the picture through one encoder.
+void encodePicture(const BgrPicture& picture, PictureFormat format, const EncodeOptions& options,
+                   const ByteSink& sink);
+
+// Whether every pixel has equal blue, green and red.
+bool isGreyRow(const std::uint8_t* bgr, int width);
+bool isGreyPicture(const BgrPicture& picture);
+
+}  // namespace greylab::formats

@@ -1,0 +1,21 @@
+#pragma once
+// The one exception the format library throws for a file it cannot read or a picture it
+// cannot write. Its text is a single line that opens with the format's name
+// ("PNG: file is truncated"), ready to show to the user as it stands.
+
+#include <stdexcept>
+#include <string>
+
+#include "formats/PictureFormat.h"
+
+namespace greylab::formats {
+
+class PictureFormatError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws "<format name>: <reason>".
+[[noreturn]] void failPicture(PictureFormat format, const std::string& reason);
+
+}  // namespace greylab::formats

@@ -1,0 +1,56 @@
+#include "formats/PictureRowReader.h"
+
+#include <stdexcept>
+
+#include "formats/PictureFormatError.h"
+#include "formats/detail/ByteInput.h"
+#include "formats/detail/PngRowReader.h"
+#include "formats/detail/PnmRowReader.h"
+
+namespace greylab::formats {
+
+void PictureRowReader::readRow(std::uint8_t* bgr) {
+    if (rowsRead_ >= info_.height) throw std::logic_error("every row of the picture has been read");
+    decodeRow(bgr);
+    ++rowsRead_;
+}
+
+namespace {
+
+[[noreturn]] void refuseFormat(PictureFormat format, bool empty) {
+    if (empty) failPicture(PictureFormat::Unknown, "file is empty");
+    if (format == PictureFormat::Unknown)
+        failPicture(format, "not a PNG, JPEG, TIFF, PNM or BMP file");
+    failPicture(format, "row-by-row reading is available for PNG and PNM files only");
+}
+
+std::unique_ptr<PictureRowReader> openStream(std::unique_ptr<detail::ByteInput> input,
+                                             const DecodeOptions& options) {
+    const std::span<const std::uint8_t> head = input->peek(kFormatSignatureBytes);
+    const PictureFormat format = detectFormat(head);
+    if (format == PictureFormat::Png) return detail::openPngRowReader(std::move(input), options);
+    if (format == PictureFormat::Pnm) return detail::openPnmRowReader(std::move(input), options);
+    refuseFormat(format, head.empty());
+}
+
+}  // namespace
+
+std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
+                                                const DecodeOptions& options) {
+    const PictureFormat format =
+        detectFormat(bytes.first(std::min(bytes.size(), kFormatSignatureBytes)));
+    if (format == PictureFormat::Png) return detail::openPngRowReader(bytes, options);
+    if (format == PictureFormat::Pnm)
+        return detail::openPnmRowReader(detail::memoryInput(bytes), options);
+    refuseFormat(format, bytes.empty());
+}
+
+std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOptions& options) {
+    return openStream(detail::fileInput(file), options);
+}
+
+std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options) {
+    return openStream(detail::descriptorInput(fd), options);
+}
+
+}  // namespace greylab::formats

@@ -1,0 +1,46 @@
+#pragma once
+// Reads a PNG or PNM picture one row at a time, top-down, so that a caller can stream a
+// picture of any size through bounded memory: a row of the file's samples and the
+// decompressor's state, never the whole picture. The one exception is an interlaced PNG,
+// whose rows only come together in the last pass: its reader holds the decoded picture.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "formats/DecodeOptions.h"
+#include "formats/RowSink.h"
+
+namespace greylab::formats {
+
+class PictureRowReader {
+  public:
+    virtual ~PictureRowReader() = default;
+    // Known once the reader is open: the header has been read and its sizes checked.
+    const PictureInfo& info() const { return info_; }
+    // Rows delivered so far; the next readRow fills row rowsRead().
+    int rowsRead() const { return rowsRead_; }
+    // Decodes the next row into 3 x width bytes (blue, green, red). Throws
+    // PictureFormatError on damage, std::logic_error when every row has been read.
+    void readRow(std::uint8_t* bgr);
+
+  protected:
+    explicit PictureRowReader(const PictureInfo& info) : info_(info) {}
+    virtual void decodeRow(std::uint8_t* bgr) = 0;
+
+  private:
+    PictureInfo info_;
+    int rowsRead_ = 0;
+};
+
+// The format is told by the content. Files that are neither PNG nor PNM fail with
+// PictureFormatError. The bytes must outlive the reader.
+std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
+                                                const DecodeOptions& options = {});
+// Reads from where the stream stands; the stream is not closed.
+std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOptions& options = {});
+// Reads from where the descriptor stands (a pipe is fine); the descriptor is not closed.
+std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options = {});
+
+}  // namespace greylab::formats

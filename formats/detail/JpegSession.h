@@ -1,0 +1,69 @@
+#pragma once
+// libjpeg reports a failure by calling a function that must not return. Ours jumps back
+// with longjmp, and a jump must not skip a C++ destructor: so every libjpeg call that can
+// fail is made from one of the small "guarded" functions below, whose frames hold nothing
+// that needs destroying. They return false after a failure, with libjpeg's text in
+// `message`; the callers, which may own C++ objects, turn that into an exception.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <functional>
+
+// jpeglib.h uses size_t and FILE without including their headers: it must come after them.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace greylab::formats::detail {
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    // Set when the input ended early: libjpeg would only warn and pad the picture with grey.
+    bool truncated;
+    // Progressive files with more scans than this take quadratic time for no visible gain.
+    int maxScans;
+    jpeg_progress_mgr progress;
+};
+
+// Owns a decompressor; set up by guardedCreate, released by the destructor.
+struct JpegDecompression {
+    jpeg_decompress_struct info{};
+    JpegFailure failure{};
+    bool created = false;
+    ~JpegDecompression();
+};
+
+bool guardedCreate(JpegDecompression& d, const std::uint8_t* bytes, std::size_t size,
+                   std::size_t maxMemory);
+bool guardedReadHeader(JpegDecompression& d);
+bool guardedStart(JpegDecompression& d);
+bool guardedReadRow(JpegDecompression& d, std::uint8_t* row);
+
+// Owns a compressor writing through `sink` in blocks; a failure of the sink is parked in
+// sinkFailure and thrown again by the caller.
+struct JpegCompression {
+    jpeg_compress_struct info{};
+    JpegFailure failure{};
+    jpeg_destination_mgr destination{};
+    std::function<void(const std::uint8_t*, std::size_t)> sink;
+    std::exception_ptr sinkFailure;
+    std::uint8_t block[1 << 16];
+    bool created = false;
+    ~JpegCompression();
+};
+
+bool guardedCreate(JpegCompression& c);
+// Defaults for the input set in c.info, then the quality and optimised Huffman tables.
+bool guardedConfigure(JpegCompression& c, int quality);
+bool guardedStart(JpegCompression& c);
+bool guardedWriteRow(JpegCompression& c, const std::uint8_t* row);
+bool guardedWriteMarker(JpegCompression& c, int marker, const std::uint8_t* data, unsigned length);
+bool guardedFinish(JpegCompression& c);
+
+}  // namespace greylab::formats::detail

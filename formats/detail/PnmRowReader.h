@@ -1,0 +1,14 @@
+#pragma once
+// The PNM row reader: binary greymaps (P5) and pixmaps (P6), maxval 1 to 65535.
+
+#include <memory>
+
+#include "formats/PictureRowReader.h"
+#include "formats/detail/ByteInput.h"
+
+namespace greylab::formats::detail {
+
+std::unique_ptr<PictureRowReader> openPnmRowReader(std::unique_ptr<ByteInput> input,
+                                                   const DecodeOptions& options);
+
+}  // namespace greylab::formats::detail

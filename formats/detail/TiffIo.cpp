@@ -1,0 +1,94 @@
+#include "formats/detail/TiffIo.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace greylab::formats::detail {
+namespace {
+
+TiffMemory& memoryOf(thandle_t handle) { return *static_cast<TiffMemory*>(handle); }
+
+std::uint64_t sizeOf(const TiffMemory& memory) {
+    return memory.writable != nullptr ? memory.writable->size() : memory.readable.size();
+}
+
+tmsize_t readMemory(thandle_t handle, void* to, tmsize_t size) {
+    TiffMemory& memory = memoryOf(handle);
+    if (size <= 0 || memory.writable != nullptr) return 0;
+    const std::uint64_t available =
+        memory.position < memory.readable.size() ? memory.readable.size() - memory.position : 0;
+    const std::uint64_t count = std::min<std::uint64_t>(available, std::uint64_t(size));
+    std::memcpy(to, memory.readable.data() + memory.position, count);
+    memory.position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeMemory(thandle_t handle, void* from, tmsize_t size) {
+    TiffMemory& memory = memoryOf(handle);
+    if (size <= 0 || memory.writable == nullptr) return 0;
+    try {
+        const std::uint64_t end = memory.position + std::uint64_t(size);
+        if (memory.writable->size() < end) memory.writable->resize(end);
+        std::memcpy(memory.writable->data() + memory.position, from, std::size_t(size));
+        memory.position = end;
+        return size;
+    } catch (...) {
+        memory.writeFailed = true;
+        return -1;
+    }
+}
+
+toff_t seekMemory(thandle_t handle, toff_t offset, int whence) {
+    TiffMemory& memory = memoryOf(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = memory.position;
+    if (whence == SEEK_END) base = sizeOf(memory);
+    if (offset > std::numeric_limits<std::int64_t>::max() - base) return toff_t(-1);
+    memory.position = base + offset;
+    return memory.position;
+}
+
+int closeMemory(thandle_t) { return 0; }
+
+toff_t sizeOfMemory(thandle_t handle) { return sizeOf(memoryOf(handle)); }
+
+int noMapping(thandle_t, void**, toff_t*) { return 0; }
+
+void noUnmapping(thandle_t, void*, toff_t) {}
+
+int keepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+    auto& memory = *static_cast<TiffMemory*>(user);
+    if (!memory.firstError.empty()) return 1;
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    memory.firstError = text;
+    std::replace(memory.firstError.begin(), memory.firstError.end(), '\n', ' ');
+    return 1;
+}
+
+// Warnings are about oddities libtiff copes with; they would only clutter the output.
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+}  // namespace
+
+TiffHandle openTiff(TiffMemory& memory, const char* mode, std::size_t maxAllocation) {
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(
+        options.get(),
+        tmsize_t(std::min<std::size_t>(maxAllocation, std::numeric_limits<tmsize_t>::max())));
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirstError, &memory);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &memory);
+    return TiffHandle(TIFFClientOpenExt("memory", mode, &memory, readMemory, writeMemory,
+                                        seekMemory, closeMemory, sizeOfMemory, noMapping,
+                                        noUnmapping, options.get()));
+}
+
+}  // namespace greylab::formats::detail

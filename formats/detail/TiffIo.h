@@ -1,0 +1,35 @@
+#pragma once
+// libtiff over memory: a file held whole for reading, a growing buffer for writing (TIFF
+// writers seek back to patch offsets, so output cannot go straight to a pipe). libtiff's
+// error texts are collected per handle instead of being printed.
+
+#include <tiffio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace greylab::formats::detail {
+
+struct TiffMemory {
+    std::span<const std::uint8_t> readable;         // reading
+    std::vector<std::uint8_t>* writable = nullptr;  // writing
+    std::uint64_t position = 0;
+    bool writeFailed = false;
+    // The first error libtiff reported, on one line.
+    std::string firstError;
+};
+
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffClose>;
+
+// Mode as for TIFFOpen ("r", "w"); null when libtiff refuses, with its reason in
+// memory.firstError. No single allocation of libtiff's may pass maxAllocation bytes.
+TiffHandle openTiff(TiffMemory& memory, const char* mode, std::size_t maxAllocation);
+
+}  // namespace greylab::formats::detail
