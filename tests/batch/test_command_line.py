@@ -13,9 +13,10 @@ import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-from bmp_files import bmp_24, bmp_8, read_bmp  # noqa: E402
-from reference import ROW_TEXTS, SHORT_NAMES, grey_rows, run_steps  # noqa: E402
+sys.dont_write_bytecode = True  # keeps the source tree free of __pycache__
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from oracle import bmp  # noqa: E402
+from oracle.rules import MASKS, grey_rows, run_steps  # noqa: E402
 
 EXE = None  # set from the command line in __main__
 
@@ -53,13 +54,13 @@ class BatchTest(unittest.TestCase):
                          f"stderr: {result.stderr.decode(errors='replace')}")
 
     def result_rows(self, path):
-        info = read_bmp(Path(path).read_bytes())
+        info = bmp.decode(Path(path).read_bytes())
         self.assertEqual(info.bits, 24)
         return info.rows
 
     def process(self, rows, *step_args, **bmp_options):
         """Runs one picture through the given arguments; returns the output's pixel rows."""
-        source = self.write("in.bmp", bmp_24(rows, **bmp_options))
+        source = self.write("in.bmp", bmp.encode_24(rows, **bmp_options))
         output = self.dir / "out.bmp"
         result = self.run_batch(*step_args, "-o", output, source)
         self.assert_exit(result, 0)
@@ -76,8 +77,9 @@ class GreyToneTest(BatchTest):
     def test_grey_values_by_hand(self):
         # Width 3: nine pixel bytes and three filler bytes per row, filled with junk that
         # must not leak into the pixels.
-        expected = [b"".join(bytes((g, g, g)) for g in row) for row in self.GREYS]
-        for options in ({}, {"top_down": True}, {"core_header": True}, {"filler": b"\xab"}):
+        expected = grey_rows(self.GREYS)
+        for options in ({}, {"top_down": True}, {"core_header": True}, {"filler": b"\xab"},
+                        {"pixels_per_metre": 2835}):
             with self.subTest(**{k: str(v) for k, v in options.items()}):
                 self.assertEqual(self.process(self.PIXELS, "--step", "grey", **options), expected)
 
@@ -89,7 +91,7 @@ class GreyToneTest(BatchTest):
 
     def test_no_steps_writes_the_picture_as_loaded(self):
         rows = random_picture(5, 4, seed=7)
-        self.assertEqual(self.process(rows), [b"".join(bytes(p) for p in r) for r in rows])
+        self.assertEqual(self.process(rows), rows)
 
     def test_grey_again_starts_over_from_the_source(self):
         rows = random_picture(8, 6, seed=3)
@@ -105,9 +107,8 @@ class ThresholdTest(BatchTest):
                                 ("+5", 5), ("100", 100), ("128", 128), ("255", 255),
                                 ("256", 256), ("2147483647", 2**31 - 1)):
             with self.subTest(threshold=text):
-                expected = [b"".join(bytes((v, v, v)) for v in
-                                     (255 if g >= threshold else 0 for g in row))
-                            for row in self.GREYS]
+                expected = grey_rows([[255 if g >= threshold else 0 for g in row]
+                                      for row in self.GREYS])
                 got = self.process(grey_rows(self.GREYS), "--steps", f"grey,threshold={text}")
                 self.assertEqual(got, expected)
 
@@ -135,17 +136,17 @@ class FilterTest(BatchTest):
 
     def test_each_mask_by_hand(self):
         for k, greys, centre in self.HAND_CASES:
-            with self.subTest(mask=SHORT_NAMES[k], greys=greys):
-                expected = [bytes(9), bytes(3) + bytes((centre,) * 3) + bytes(3), bytes(9)]
+            with self.subTest(mask=MASKS[k].short_name, greys=greys):
+                expected = grey_rows([[0, 0, 0], [0, centre, 0], [0, 0, 0]])
                 got = self.process(grey_rows(greys), "--steps", f"grey,filter={k}")
                 self.assertEqual(got, expected)
 
     def test_every_name_form_of_every_mask(self):
-        for k in range(10):
+        for mask in MASKS:
+            k = mask.row
             expected = run_steps(SCATTERED, ["grey", f"filter={k}"])
-            odd_case = "".join(c.upper() if i % 2 else c.lower()
-                               for i, c in enumerate(ROW_TEXTS[k]))
-            for name in (str(k), ROW_TEXTS[k], odd_case, SHORT_NAMES[k], SHORT_NAMES[k].upper()):
+            odd_case = "".join(c.upper() if i % 2 else c.lower() for i, c in enumerate(mask.text))
+            for name in (str(k), mask.text, odd_case, mask.short_name, mask.short_name.upper()):
                 with self.subTest(mask=name):
                     got = self.process(SCATTERED, "--step", "grey", "--step", f"filter={name}")
                     self.assertEqual(got, expected)
@@ -156,7 +157,7 @@ class FilterTest(BatchTest):
             with self.subTest(size=f"{width}x{height}"):
                 rows = random_picture(width, height, seed=width + 10 * height)
                 self.assertEqual(self.process(rows, "--steps", "grey,filter=smooth"),
-                                 [bytes(3 * width)] * height)
+                                 grey_rows([[0] * width] * height))
 
 
 class ChainTest(BatchTest):
@@ -189,8 +190,8 @@ class ChainTest(BatchTest):
 
 class RefusalAndFailureTest(BatchTest):
     def test_refused_steps(self):
-        colour = bmp_24(random_picture(4, 3, seed=2))
-        grey8 = bmp_8([[0, 50, 100], [150, 200, 250]])
+        colour = bmp.encode_24(random_picture(4, 3, seed=2))
+        grey8 = bmp.encode_8([[0, 50, 100], [150, 200, 250]])
         cases = [
             (colour, "threshold=10", "The image needs to be converted to grey tone!"),
             (colour, "filter=smooth", "The image needs to be converted to grey tone!"),
@@ -210,20 +211,22 @@ class RefusalAndFailureTest(BatchTest):
         output = self.dir / "out.bmp"
         self.assert_exit(self.run_batch("-o", output, self.write("in.bmp", b"")), 0)
         self.assertEqual(output.read_bytes(), b"")  # an empty picture saves as an empty file
-        self.assert_exit(self.run_batch("-o", output, self.write("p8.bmp", bmp_8([[1, 2]]))), 0)
-        self.assertEqual(read_bmp(output.read_bytes()).bits, 8)
+        grey8 = self.write("p8.bmp", bmp.encode_8([[1, 2]]))
+        self.assert_exit(self.run_batch("-o", output, grey8), 0)
+        self.assertEqual(bmp.decode(output.read_bytes()).bits, 8)
 
     def test_mixed_good_and_bad_inputs(self):
         good = {f"good{i}.bmp": random_picture(3 + i, 2 + i % 3, seed=i) for i in range(5)}
-        inputs = [self.write(name, bmp_24(rows)) for name, rows in good.items()]
+        inputs = [self.write(name, bmp.encode_24(rows)) for name, rows in good.items()]
         missing = self.dir / "missing.bmp"
         bad = {
             missing: f"Cannot open file {missing}.",
             self.write("notbmp.bmp", b"XY" + bytes(40)): "Bitmap image is not valid.",
             self.write("short.bmp", b"BM\0\0\0"): "Stream read error.",
             # ")" sorts before ".", so no "." is appended
-            self.write("picture.txt", bmp_24([[(1, 2, 3)]])): "Unknown picture file extension (.txt)",
-            self.write("refused.bmp", bmp_8([[9]])): "Only RBG image is processed!",
+            self.write("picture.txt", bmp.encode_24([[(1, 2, 3)]])):
+                "Unknown picture file extension (.txt)",
+            self.write("refused.bmp", bmp.encode_8([[9]])): "Only RBG image is processed!",
         }
         all_inputs = inputs[:2] + list(bad) + inputs[2:]
         out = self.dir / "out"
@@ -239,12 +242,12 @@ class RefusalAndFailureTest(BatchTest):
 
     def test_a_failed_file_leaves_an_existing_output_alone(self):
         output = self.write("out.bmp", b"previous contents")
-        source = self.write("in.bmp", bmp_24([[(1, 2, 3)]]))
+        source = self.write("in.bmp", bmp.encode_24([[(1, 2, 3)]]))
         self.assert_exit(self.run_batch("-s", "threshold=3", "-o", output, source), 1)
         self.assertEqual(output.read_bytes(), b"previous contents")
 
     def test_unwritable_output_folder(self):
-        source = self.write("in.bmp", bmp_24([[(1, 2, 3)]]))
+        source = self.write("in.bmp", bmp.encode_24([[(1, 2, 3)]]))
         if os.geteuid() == 0:
             folder = Path("/proc")  # root may write anywhere else; nobody creates files here
         else:
@@ -263,14 +266,14 @@ class OutputTest(BatchTest):
         rows = random_picture(4, 4, seed=11)
         output = self.write("result-without-extension", b"old")
         self.assert_exit(self.run_batch("-s", "grey", "--output", output,
-                                        self.write("in.bmp", bmp_24(rows))), 0)
+                                        self.write("in.bmp", bmp.encode_24(rows))), 0)
         self.assertEqual(self.result_rows(output), run_steps(rows, ["grey"]))
         self.assertEqual([p.name for p in self.dir.iterdir() if p.name.startswith("result")],
                          ["result-without-extension"])  # no temporary file left behind
 
     def test_many_files_in_parallel(self):
         pictures = {f"p{i:02}.BMP": random_picture(1 + i % 9, 1 + i % 7, seed=i) for i in range(24)}
-        inputs = [self.write(f"in/{name}", bmp_24(rows)) for name, rows in pictures.items()]
+        inputs = [self.write(f"in/{name}", bmp.encode_24(rows)) for name, rows in pictures.items()]
         for jobs in (["-j", "4"], ["--jobs=1"], []):
             with self.subTest(jobs=jobs):
                 out = self.dir / "made" / "on" / "demand" / "-".join(jobs)
@@ -284,7 +287,7 @@ class OutputTest(BatchTest):
 
     def test_input_named_like_an_option_after_double_dash(self):
         rows = random_picture(3, 3, seed=4)
-        self.write("-odd.bmp", bmp_24(rows))
+        self.write("-odd.bmp", bmp.encode_24(rows))
         result = subprocess.run([EXE, "-s", "grey", "-d", "out", "--", "-odd.bmp"],
                                 cwd=self.dir, capture_output=True, timeout=60)
         self.assert_exit(result, 0)
@@ -293,8 +296,8 @@ class OutputTest(BatchTest):
 
 class UsageTest(BatchTest):
     def test_usage_errors(self):
-        a = self.write("a.bmp", bmp_24([[(1, 2, 3)]]))
-        b = self.write("sub/a.bmp", bmp_24([[(1, 2, 3)]]))
+        a = self.write("a.bmp", bmp.encode_24([[(1, 2, 3)]]))
+        b = self.write("sub/a.bmp", bmp.encode_24([[(1, 2, 3)]]))
         not_a_folder = self.write("plain-file", b"x")
         out = self.dir / "out.bmp"
         cases = [
@@ -369,7 +372,8 @@ class ProgressTest(BatchTest):
             os.close(main)
 
     def test_bar_on_a_terminal_only(self):
-        inputs = [self.write(f"p{i}.bmp", bmp_24(random_picture(3, 3, seed=i))) for i in range(3)]
+        inputs = [self.write(f"p{i}.bmp", bmp.encode_24(random_picture(3, 3, seed=i)))
+                  for i in range(3)]
         code, shown = self.run_on_terminal("-s", "grey", "-d", self.dir / "out", *inputs)
         self.assertEqual(code, 0)
         self.assertIn("3/3", shown)

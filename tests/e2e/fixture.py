@@ -16,9 +16,10 @@
 import random
 import struct
 import sys
+from pathlib import Path
 
-import bmp24
-from reference_steps import WorkingImage
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from oracle import bmp, rules  # noqa: E402
 
 
 def source_picture(width, height, seed):
@@ -37,14 +38,15 @@ def hostile(kind):
     if kind == "short":
         return b"BM" + bytes(range(1, 9))
     if kind == "not-bm":
-        good = bmp24.encode(2, 2, [[(1, 2, 3)] * 2] * 2)
+        good = bmp.encode_24([[(1, 2, 3)] * 2] * 2)
         return b"PK" + good[2:]
     if kind == "huge":
         width = height = 100000
-        offset = bmp24.FILE_HEADER + bmp24.INFO_HEADER
+        offset = bmp.FILE_HEADER_SIZE + bmp.INFO_HEADER_SIZE
         pixels = bytes(16)
         header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-        info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0)
+        info = struct.pack("<IiiHHIIiiII", bmp.INFO_HEADER_SIZE, width, height, 1, 24, 0, 0, 0, 0,
+                           0, 0)
         return header + info + pixels
     raise SystemExit(f"unknown hostile kind {kind!r}")
 
@@ -54,16 +56,12 @@ def main(argv):
     if command == "source":
         out, width, height, seed = args[0], int(args[1]), int(args[2]), int(args[3])
         top_down = "--top-down" in args[4:]
-        bmp24.write(out, width, height, source_picture(width, height, seed), top_down)
+        bmp.write(out, source_picture(width, height, seed), top_down=top_down)
     elif command == "expect":
         source, out, steps = args[0], args[1], args[2:]
-        width, height, rows = bmp24.read(source)
-        image = WorkingImage(rows)
-        for step in steps:
-            image.apply(step)
-        bmp24.write(out, width, height, image.result_rows())
+        bmp.write(out, rules.run_steps(bmp.read(source).rows, steps))
     elif command == "screen":
-        _, _, rows = bmp24.read(args[0])
+        rows = bmp.read(args[0]).rows
         with open(args[1], "wb") as f:
             f.write(bytes(c for row in rows for b, g, r in row for c in (r, g, b)))
     elif command == "hostile":

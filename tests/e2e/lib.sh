@@ -16,7 +16,8 @@ PYTHON=/usr/bin/python3
 export PYTHONDONTWRITEBYTECODE=1 # keep the source tree clean
 # Seconds to wait for any one thing to happen before the test fails.
 E2E_TIMEOUT=${E2E_TIMEOUT:-15}
-ARTIFACTS=${GREYLAB_ARTIFACTS:-$(cd "$E2E_HERE/../.." && pwd)/artifacts}
+# Screenshots, and the pictures of a failed test, go here: never into the source tree.
+ARTIFACTS=${GREYLAB_ARTIFACTS:-${TMPDIR:-/tmp}/greylab-e2e-artifacts}
 
 GREYLAB=""
 WORK=""
