@@ -24,6 +24,8 @@ void TForm2::closeClick(QObject*) { Close(); }
 
 void TForm2::ScrollBar1Change(QObject*) {
     if (!PreviewMatchesWorkingImage(*Image1)) {
+        // The refused step is taken back: the slider keeps showing the threshold in use.
+        ScrollBar1->UndoChange();
         ShowMessage(kNeedsGreyTone);
         return;
     }

@@ -26,6 +26,8 @@ void TForm3::ListBox1Click(QObject*) {
     const int k = ListBox1->ItemIndex();
     if (k < 0 || k >= kMaskCount) return;
     if (!PreviewMatchesWorkingImage(*Image1)) {
+        // The refused pick is taken back: the list keeps showing the mask in the grid.
+        ListBox1->UndoChange();
         ShowMessage(kNeedsGreyTone);
         return;
     }

@@ -1,5 +1,6 @@
 #include "Modal.h"
 
+#include "HeldInput.h"
 #include "QtModalInteractions.h"
 #include "TApplication.h"
 
@@ -16,6 +17,9 @@ ModalInteractions& modalInteractions() {
 
 void setModalInteractions(ModalInteractions* interactions) { installed = interactions; }
 
-void ShowMessage(const QString& text) { modalInteractions().showMessage(TApplication::Title(), text); }
+void ShowMessage(const QString& text) {
+    endHeldInput();
+    modalInteractions().showMessage(TApplication::Title(), text);
+}
 
 }  // namespace greylab

@@ -14,6 +14,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Closing the last visible window must not end the run on its own: only the main
     // window's closing does.
     setQuitOnLastWindowClosed(false);
+    installEventFilter(&heldKeys_);
 }
 
 TApplication::~TApplication() = default;
@@ -64,6 +65,7 @@ void TApplication::ShowException(std::exception_ptr failure) {
     } catch (...) {
         message.clear();
     }
+    endHeldInput();
     modalInteractions().showError(Title(), QString::fromStdString(errorBoxText(message)));
 }
 

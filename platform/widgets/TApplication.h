@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <exception>
 
+#include "HeldInput.h"
+
 namespace greylab {
 
 class TForm;
@@ -60,7 +62,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The keys held down, whose repeats are dropped after a box (see HeldInput.h).
+    HeldKeys& heldKeys() { return heldKeys_; }
+
 private:
+    HeldKeys heldKeys_;
     // Cleared when the main window is destroyed, so no closing ever compares against a
     // window that no longer exists.
     QPointer<QWidget> mainForm_;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 namespace greylab {
 
@@ -25,29 +26,136 @@ TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
     setInvertedControls(false);
     // QAbstractSlider emits valueChanged only when the value really changes, whatever moved
     // it (arrows, track, keys, dragging); a release where the drag left it emits nothing.
-    connect(this, &QAbstractSlider::valueChanged, this, &TScrollBar::OnChange);
+    // It is the last thing an action does, so a handler may still undo the change.
+    connect(this, &QAbstractSlider::valueChanged, this, [this](int position) {
+        positionBeforeChange_ = reportedPosition_;
+        reportedPosition_ = position;
+        emit OnChange();
+    });
+}
+
+void TScrollBar::UndoChange() {
+    const QSignalBlocker quiet(this);
+    setValue(positionBeforeChange_);
+    reportedPosition_ = positionBeforeChange_;
+}
+
+void TScrollBar::EndPress() {
+    setRepeatAction(SliderNoAction);
+    if (!pressed_) return;
+    pressed_ = false;
+    const QPoint at = rect().center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QScrollBar::mouseReleaseEvent(&release);
+}
+
+void TScrollBar::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    QScrollBar::mousePressEvent(event);
+}
+
+void TScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    QScrollBar::mouseReleaseEvent(event);
 }
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
         if (clickPending_) changedDuringPress_ = true;
-        if (row >= 0) emit OnClick();
+        if (row >= 0 && inputDepth_ > 0) emit OnClick();
     });
 }
 
+template <class Handle>
+void TListBox::asUserInput(Handle handle) {
+    if (inputDepth_++ == 0) {
+        rowBeforeInput_ = currentRow();
+        undoPending_ = false;
+        releasePending_ = false;
+    }
+    handle();
+    if (--inputDepth_ == 0) finishUserInput();
+}
+
+void TListBox::finishUserInput() {
+    if (releasePending_) {
+        releasePending_ = false;
+        releasePress();
+    }
+    if (!undoPending_) return;
+    undoPending_ = false;
+    const QSignalBlocker quiet(this);
+    if (rowBeforeInput_ >= 0) {
+        setCurrentRow(rowBeforeInput_);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TListBox::UndoChange() {
+    undoPending_ = true;
+    if (inputDepth_ == 0) finishUserInput();
+}
+
+void TListBox::EndPress() {
+    if (!pressed_) return;
+    pressed_ = false;
+    clickPending_ = false;
+    // The view is still inside its handling of the press; it lets go once that is done.
+    if (inputDepth_ > 0)
+        releasePending_ = true;
+    else
+        releasePress();
+}
+
+void TListBox::releasePress() {
+    QMouseEvent release(QEvent::MouseButtonRelease, pressedAt_,
+                        viewport()->mapToGlobal(pressedAt_), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QListWidget::mouseReleaseEvent(&release);
+}
+
+void TListBox::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrentRow = currentIndex().isValid();
+    QListWidget::focusInEvent(event);
+    // Qt makes the first row current when a list without one gets the focus from the
+    // keyboard or the window system; here only the user picks rows.
+    if (!hadCurrentRow && currentIndex().isValid()) {
+        const QSignalBlocker quiet(this);
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    }
+}
+
 void TListBox::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    pressedAt_ = event->position().toPoint();
     clickPending_ = true;
     changedDuringPress_ = false;
-    QListWidget::mousePressEvent(event);
+    asUserInput([&] { QListWidget::mousePressEvent(event); });
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent* event) {
+    asUserInput([&] { QListWidget::mouseMoveEvent(event); });
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent* event) {
-    QListWidget::mouseReleaseEvent(event);
-    // A click on the row that was already selected selects it again.
-    const bool onCurrentRow = itemAt(event->position().toPoint()) == currentItem() && currentItem();
-    if (clickPending_ && !changedDuringPress_ && onCurrentRow) emit OnClick();
-    clickPending_ = false;
+    asUserInput([&] {
+        pressed_ = false;
+        QListWidget::mouseReleaseEvent(event);
+        // A click on the row that was already selected selects it again.
+        const bool onCurrentRow =
+            itemAt(event->position().toPoint()) == currentItem() && currentItem();
+        const bool click = clickPending_ && !changedDuringPress_ && onCurrentRow;
+        clickPending_ = false;
+        if (click) emit OnClick();
+    });
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+    asUserInput([&] { QListWidget::keyPressEvent(event); });
 }
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {

@@ -1,5 +1,7 @@
 #include "ScriptedModal.h"
 
+#include <QtTest>
+
 #include "TFileDialogs.h"
 
 namespace greylab::testing {
@@ -30,6 +32,8 @@ bool ScriptedModal::executeSaveDialog(TSaveDialog& dialog) {
 void ScriptedModal::showMessage(const QString& caption, const QString& text) {
     captions << caption;
     messages << text;
+    // A real box runs its own event loop until the user dismisses it; timers go on firing.
+    if (messageOpenMs > 0) QTest::qWait(messageOpenMs);
 }
 
 void ScriptedModal::showError(const QString& caption, const QString& text) {

@@ -32,6 +32,7 @@ public:
     QStringList captions;         // captions of both kinds of box
     QStringList openFilters;      // the filter each open dialog was shown with
     int unexpectedDialogs = 0;    // dialogs shown with no answer scripted
+    int messageOpenMs = 0;        // how long each message box stays open, events going on
 };
 
 }  // namespace greylab::testing
