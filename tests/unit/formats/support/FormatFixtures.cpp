@@ -404,19 +404,24 @@ Bytes buildTiff(const TiffRecipe& recipe) {
         TIFFSetField(tiff, TIFFTAG_COLORMAP, recipe.colourMap.data(), recipe.colourMap.data() + n,
                      recipe.colourMap.data() + 2 * n);
     }
-    if (recipe.photometric == 2 && recipe.compression == COMPRESSION_JPEG)
-        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+    if (recipe.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+    // YCbCr from RGB rows: libjpeg converts as it compresses.
+    if (recipe.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
 
-    // One plane's or all samples' values for pixels [x0, x0 + count) of row y, packed.
+    // One plane's or all samples' values for pixels [x0, x0 + count) of row y, packed. Tiles
+    // reach past the picture: the edge pixels are repeated there, as writers do, so that
+    // JPEG tiles see no false edge.
     const auto packed = [&](std::uint32_t y, std::uint32_t x0, std::uint32_t count, int plane) {
         std::vector<std::uint16_t> values;
         for (std::uint32_t x = x0; x < x0 + count; ++x)
             for (std::size_t c = 0; c < spp; ++c)
                 if (plane < 0 || int(c) == plane)
                     values.push_back(
-                        x < recipe.width && y < recipe.height
-                            ? recipe.samples[(std::size_t(y) * recipe.width + x) * spp + c]
-                            : 0);
+                        recipe.samples[(std::size_t(std::min(y, recipe.height - 1)) * recipe.width +
+                                        std::min(x, recipe.width - 1)) *
+                                           spp +
+                                       c]);
         Bytes out;
         if (recipe.bits == 16) {
             out.resize(values.size() * 2);
@@ -453,10 +458,45 @@ Bytes buildTiff(const TiffRecipe& recipe) {
     return file.bytes;
 }
 
+namespace {
+
+tmsize_t tiffReadFixed(thandle_t h, void* to, tmsize_t size) {
+    auto& f = *static_cast<GrowingFile*>(h);
+    const std::uint64_t n = std::min<std::uint64_t>(
+        std::uint64_t(size), f.bytes.size() - std::min<std::uint64_t>(f.position, f.bytes.size()));
+    std::memcpy(to, f.bytes.data() + f.position, n);
+    f.position += n;
+    return tmsize_t(n);
+}
+
+}  // namespace
+
+Bytes plainTiffDecode(const Bytes& file) {
+    GrowingFile source{file, 0};
+    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffReadFixed, tiffWrite, tiffSeek,
+                                tiffClose, tiffSize, tiffMap, tiffUnmap);
+    if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<std::uint32_t> raster(std::size_t(width) * height);
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+        throw std::runtime_error("TIFFReadRGBAImageOriented failed");
+    TIFFClose(tiff);
+    Bytes out;
+    for (std::uint32_t pixel : raster) {
+        out.push_back(std::uint8_t(TIFFGetB(pixel)));
+        out.push_back(std::uint8_t(TIFFGetG(pixel)));
+        out.push_back(std::uint8_t(TIFFGetR(pixel)));
+    }
+    return out;
+}
+
 Bytes expectedTiff(const TiffRecipe& recipe) {
     const std::size_t spp = std::size_t(recipe.samplesPerPixel);
     const std::uint32_t maxValue = (1u << recipe.bits) - 1;
-    const bool rgb = recipe.photometric == 2;
+    const bool rgb = recipe.photometric == 2 || recipe.photometric == PHOTOMETRIC_YCBCR;
     const std::size_t colours = rgb ? 3 : 1;
     const bool alpha = recipe.extraSample == 1 || recipe.extraSample == 2;
     bool eightBitMap = true;

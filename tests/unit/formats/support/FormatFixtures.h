@@ -63,7 +63,7 @@ Bytes orientBgr(const Bytes& bgr, int width, int height, int orientation, int& u
 struct TiffRecipe {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    int photometric = 2;  // 0 min-is-white, 1 min-is-black, 2 RGB, 3 palette
+    int photometric = 2;  // 0 min-is-white, 1 min-is-black, 2 RGB, 3 palette, 6 YCbCr (JPEG only)
     int bits = 8;
     int samplesPerPixel = 3;
     int extraSample = -1;  // -1 none, else the ExtraSamples value of the last sample
@@ -77,6 +77,9 @@ struct TiffRecipe {
 
 Bytes buildTiff(const TiffRecipe& recipe);
 Bytes expectedTiff(const TiffRecipe& recipe);
+// libtiff's own decode through its RGBA interface, as blue, green, red rows (opaque
+// pictures only: that interface premultiplies alpha).
+Bytes plainTiffDecode(const Bytes& file);
 
 // --- PNM ---------------------------------------------------------------------------------
 
