@@ -1,0 +1,112 @@
+# What `cmake --install` puts where: the two programs, the menu entry, the AppStream file,
+# the icons, the manual pages, the bash completion and the documents. The sources live in
+# packaging/; everything derived from them (PNG icons, roff manual pages, the changelog) is
+# made at build time so that it always matches its source and the project's version.
+include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/packaging/icons/Icons.cmake)
+
+option(GREYLAB_PACKAGE "Fail the configuration when a tool the complete installation needs is missing" OFF)
+
+# The application id names the desktop file, the AppStream file, the icon and, in
+# app/main.cpp, Qt's desktop file name: they must agree for a desktop to match them up.
+set(GREYLAB_APP_ID org.greylab.Greylab)
+# The date of the release named by project(VERSION); change both together.
+set(GREYLAB_RELEASE_DATE 2026-12-17)
+# A placeholder address until the project has a public home.
+set(GREYLAB_HOMEPAGE https://github.com/greylab/greylab)
+set(GREYLAB_SCREENSHOTS ${GREYLAB_HOMEPAGE}/raw/main/docs/screenshots)
+set(GREYLAB_MAINTAINER "The greylab developers <greylab@example.org>")
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(generated ${PROJECT_BINARY_DIR}/packaging)
+
+# Generated documents carry the release date, not the day of the build, so that a build
+# from the same sources gives the same files.
+execute_process(COMMAND date -u -d "${GREYLAB_RELEASE_DATE}" +%s
+  OUTPUT_VARIABLE release_epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u -d "${GREYLAB_RELEASE_DATE}" -R
+  OUTPUT_VARIABLE GREYLAB_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+
+function(greylab_require_tool variable program debian_package what)
+  find_program(${variable} ${program})
+  if(NOT ${variable})
+    if(GREYLAB_PACKAGE)
+      message(FATAL_ERROR "${program} (Debian: ${debian_package}) is needed for ${what}")
+    endif()
+    message(WARNING "${program} (Debian: ${debian_package}) is missing: ${what} are not installed")
+  endif()
+endfunction()
+
+greylab_require_tool(SCDOC scdoc scdoc "the manual pages")
+greylab_require_tool(GZIP gzip gzip "the manual pages and the changelog")
+if(GREYLAB_PACKAGE AND NOT RSVG_CONVERT)
+  message(FATAL_ERROR "rsvg-convert (Debian: librsvg2-bin) is needed for the PNG icons")
+endif()
+
+# --- programs ----------------------------------------------------------------------------
+
+install(TARGETS greylab-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(pages greylab-batch)
+if(TARGET greylab)
+  install(TARGETS greylab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND pages greylab)
+endif()
+
+# --- manual pages and changelog, compressed as Debian wants them ---------------------------
+
+set(documents "")
+if(SCDOC AND GZIP)
+  foreach(page IN LISTS pages)
+    configure_file(${packaging}/man/${page}.1.scd.in ${generated}/man/${page}.1.scd @ONLY)
+    set(roff ${generated}/man/${page}.1)
+    add_custom_command(OUTPUT ${roff}.gz
+      COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${release_epoch}
+              sh -c "'${SCDOC}' < '${roff}.scd' > '${roff}'"
+      COMMAND ${GZIP} -9nf ${roff}
+      DEPENDS ${generated}/man/${page}.1.scd
+      COMMENT "Writing the manual page ${page}(1)"
+      VERBATIM)
+    install(FILES ${roff}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND documents ${roff}.gz)
+  endforeach()
+endif()
+if(GZIP)
+  configure_file(${packaging}/debian/changelog.in ${generated}/changelog @ONLY)
+  add_custom_command(OUTPUT ${generated}/changelog.gz
+    COMMAND ${GZIP} -9nkf ${generated}/changelog
+    DEPENDS ${generated}/changelog
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  install(FILES ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  list(APPEND documents ${generated}/changelog.gz)
+endif()
+add_custom_target(greylab_documents ALL DEPENDS ${documents})
+
+# --- shell completion and documents ------------------------------------------------------
+
+install(FILES ${packaging}/completion/greylab-batch
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${packaging}/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# --- desktop integration of the windowed program -----------------------------------------
+
+if(TARGET greylab)
+  install(FILES ${packaging}/${GREYLAB_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  configure_file(${packaging}/${GREYLAB_APP_ID}.metainfo.xml.in
+    ${generated}/${GREYLAB_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${generated}/${GREYLAB_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  install(FILES ${GREYLAB_ICON_SVG} DESTINATION ${hicolor}/scalable/apps
+    RENAME ${GREYLAB_APP_ID}.svg)
+  # The PNGs are made for the window icon (app/CMakeLists.txt), so building greylab makes them.
+  foreach(png IN LISTS GREYLAB_ICON_PNGS)
+    string(REGEX REPLACE ".*-([0-9]+)\\.png$" "\\1" size ${png})
+    install(FILES ${png} DESTINATION ${hicolor}/${size}x${size}/apps
+      RENAME ${GREYLAB_APP_ID}.png)
+  endforeach()
+endif()

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: it is built, passes lintian, desktop-file-validate
+# and appstreamcli, installs with apt, its programs work from PATH (the batch command on a
+# picture, the windowed program with its icon under a private X server), its manual pages,
+# menu entry, icon and shell completion are where the system looks for them, and purging it
+# leaves nothing of it behind.
+#
+# It installs into /usr of the machine it runs on, so it needs root (CI gives it a machine
+# of its own) and refuses to touch a greylab the machine already has.
+set -euo pipefail
+shopt -s inherit_errexit
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+TIMEOUT=${PACKAGE_TEST_TIMEOUT:-20}
+
+log() { echo "[package] $*"; }
+fail() {
+    echo "[package] FAIL: $*" >&2
+    exit 1
+}
+skip() {
+    echo "SKIPPED: $*"
+    exit 0
+}
+
+[[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
+if dpkg-query -W -f='${Status}' greylab 2>/dev/null | grep -q installed; then
+    skip "greylab is already installed here, and this test would remove it"
+fi
+for tool in lintian desktop-file-validate appstreamcli dpkg-deb apt-get man Xvfb xdotool xprop python3; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh package)"
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/greylab-package.XXXXXX")
+INSTALLED=""
+XVFB_PID=""
+APP_PID=""
+
+finish() {
+    local status=$?
+    set +e
+    [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    # A failed run must not leave the package on the machine.
+    if [[ -n $INSTALLED ]] && dpkg-query -W greylab >/dev/null 2>&1; then
+        log "removing the package after the failure"
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq greylab >/dev/null
+    fi
+    rm -rf "$WORK"
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+wait_until() {
+    local what=$1 deadline=$((SECONDS + TIMEOUT))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || fail "timed out waiting for $what"
+        sleep 0.1
+    done
+}
+
+# --- build and validate ------------------------------------------------------------------
+
+DEB=$("$ROOT/scripts/build-package.sh" "${PACKAGE_JOBS:-2}" | tail -n 1)
+VERSION=$(dpkg-deb -f "$DEB" Version)
+log "built $DEB (version $VERSION)"
+
+# Every path the package holds, without the leading "." (directories end in "/").
+dpkg-deb -c "$DEB" | awk '{print substr($6, 2)}' >"$WORK/contents"
+CONTENTS=$(cat "$WORK/contents")
+
+log "lintian:"
+lintian --allow-root --fail-on error --display-info "$DEB" 2>&1 | tee "$WORK/lintian.txt" ||
+    fail "lintian reports errors"
+grep -q '^E:' "$WORK/lintian.txt" && fail "lintian reports errors"
+
+dpkg-deb -x "$DEB" "$WORK/tree"
+DESKTOP_FILE=/usr/share/applications/org.greylab.Greylab.desktop
+METAINFO_FILE=/usr/share/metainfo/org.greylab.Greylab.metainfo.xml
+log "desktop-file-validate:"
+desktop-file-validate "$WORK/tree$DESKTOP_FILE" || fail "the desktop file is not valid"
+log "appstreamcli validate --no-net:"
+appstreamcli validate --no-net "$WORK/tree$METAINFO_FILE" || fail "the AppStream file is not valid"
+# The application id must be the same everywhere a desktop matches them up.
+grep -qx 'Icon=org.greylab.Greylab' "$WORK/tree$DESKTOP_FILE" || fail "the desktop file names another icon"
+grep -q '<launchable type="desktop-id">org.greylab.Greylab.desktop</launchable>' \
+    "$WORK/tree$METAINFO_FILE" || fail "the AppStream file launches another desktop file"
+grep -q "<release version=\"$VERSION\"" "$WORK/tree$METAINFO_FILE" ||
+    fail "the AppStream file has no release $VERSION"
+
+# --- install -----------------------------------------------------------------------------
+
+# Minimal Debian images keep manual pages out of every package (path-exclude in dpkg's
+# configuration); let this package's pages in, as a full system would.
+apt_options=()
+if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+    log "dpkg excludes manual pages here; installing with --path-include=/usr/share/man/*"
+    apt_options+=(-o 'Dpkg::Options::=--path-include=/usr/share/man/*')
+fi
+INSTALLED=yes
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${apt_options[@]}" "$DEB" ||
+    fail "apt-get could not install the package"
+log "installed"
+
+# --- the programs from PATH --------------------------------------------------------------
+
+for program in greylab greylab-batch; do
+    [[ $(command -v "$program") == /usr/bin/$program ]] ||
+        fail "$program on PATH is '$(command -v "$program")', not the package's /usr/bin/$program"
+done
+
+version_line=$(greylab-batch --version)
+[[ $version_line == "greylab-batch $VERSION" ]] || fail "greylab-batch --version says '$version_line'"
+log "greylab-batch --version: $version_line"
+
+python3 "$ROOT/tests/e2e/fixture.py" source "$WORK/in.bmp" 37 23 1
+python3 "$ROOT/tests/e2e/fixture.py" expect "$WORK/in.bmp" "$WORK/expected.bmp" grey
+(cd "$WORK" && greylab-batch --steps grey -o out.bmp in.bmp) || fail "greylab-batch failed"
+cmp "$WORK/out.bmp" "$WORK/expected.bmp" || fail "greylab-batch's grey picture is not the expected one"
+log "greylab-batch --steps grey: the grey picture, byte for byte"
+
+# The windowed program on a private X server, started by name as the menu entry does.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+wait_until "the X server" test -s "$WORK/display"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+mkdir -m 700 "$WORK/runtime"
+(cd "$WORK" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" greylab) \
+    >"$WORK/greylab.log" 2>&1 &
+APP_PID=$!
+main_window() { MAIN_WIN=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) && [[ -n $MAIN_WIN ]]; }
+wait_until "greylab's main window" main_window
+log "greylab shows its main window ($MAIN_WIN)"
+
+# The window's icon must be greylab's own: at 16 px, one pixel from each of the drawing's
+# parts (frame, the lightest and darkest grey steps, white, black), as 0xAARRGGBB.
+xprop -id "$MAIN_WIN" -notype 32c _NET_WM_ICON >"$WORK/icon.txt"
+python3 - "$WORK/icon.txt" <<'PY' || fail "the main window has no greylab icon"
+import sys
+text = open(sys.argv[1]).read()
+if "=" not in text:
+    sys.exit(f"no _NET_WM_ICON: {text.strip()}")
+values = [int(v) for v in text.split("=", 1)[1].replace(",", " ").split()]
+icons, i = {}, 0
+while i + 2 <= len(values):
+    width, height = values[i], values[i + 1]
+    icons[(width, height)] = values[i + 2 : i + 2 + width * height]
+    i += 2 + width * height
+print("[package] window icon sizes:", " ".join(f"{w}x{h}" for w, h in sorted(icons)))
+if (16, 16) not in icons:
+    sys.exit("no 16 x 16 icon")
+expected = {(1, 8): 0xFF3465A4, (4, 2): 0xFFF2F2F2, (4, 13): 0xFF2C2C2C,
+            (11, 3): 0xFFFFFFFF, (11, 12): 0xFF000000}
+for (x, y), argb in expected.items():
+    actual = icons[(16, 16)][y * 16 + x]
+    if actual != argb:
+        sys.exit(f"16 px icon at ({x}, {y}): {actual:#010x}, expected {argb:#010x}")
+PY
+log "the main window's icon is greylab's"
+kill "$APP_PID" && wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+
+# --- what the system finds ---------------------------------------------------------------
+
+for page in greylab greylab-batch; do
+    path=$(man -w "$page") || fail "man does not find $page(1)"
+    [[ $path == /usr/share/man/man1/$page.1.gz ]] || fail "man finds $page(1) at $path"
+    MANWIDTH=80 man "$page" 2>"$WORK/man-warnings.txt" | grep -q '^EXIT STATUS' ||
+        fail "$page(1) has no EXIT STATUS section"
+    [[ ! -s $WORK/man-warnings.txt ]] || fail "$page(1) renders with warnings: $(cat "$WORK/man-warnings.txt")"
+    log "man -w $page: $path"
+done
+
+exec_line=$(sed -n 's/^Exec=//p' "$DESKTOP_FILE")
+exec_program=${exec_line%% *}
+[[ $(command -v "$exec_program") == /usr/bin/greylab ]] ||
+    fail "the menu entry runs '$exec_program', which is not the package's greylab"
+icon_name=$(sed -n 's/^Icon=//p' "$DESKTOP_FILE")
+for icon in scalable/apps/$icon_name.svg 16x16/apps/$icon_name.png 48x48/apps/$icon_name.png \
+    256x256/apps/$icon_name.png; do
+    [[ -s /usr/share/icons/hicolor/$icon ]] || fail "the menu entry's icon $icon is not in hicolor"
+done
+log "the menu entry runs $(command -v "$exec_program") with the icon $icon_name"
+
+# Completion as an interactive shell finds it, for a table of command lines.
+declare -A completions=(
+    ["greylab-batch --ste"]="--step --steps"
+    ["greylab-batch -s "]="filter= gray grey threshold="
+    ["greylab-batch --step filter=sob"]="sobel-x sobel-y"
+    ["greylab-batch --steps grey,f"]="grey,filter="
+    ["greylab-batch --steps=grey,filter=lap"]="laplacian-1 laplacian-2"
+    ["greylab-batch -s filter="]="frei-chen-x frei-chen-y laplacian-1 laplacian-2 prewitt-x prewitt-y smooth sobel-x sobel-y unsharp"
+    ["greylab-batch -d "]="folder"
+    ["greylab-batch "]="Lower.bmp UPPER.BMP folder"
+)
+mkdir "$WORK/completion" "$WORK/completion/folder"
+touch "$WORK/completion/Lower.bmp" "$WORK/completion/UPPER.BMP" "$WORK/completion/notes.txt"
+lines=("${!completions[@]}")
+mapfile -t answers < <(cd "$WORK/completion" && bash "$HERE/complete.sh" "${lines[@]}")
+for i in "${!lines[@]}"; do
+    [[ ${answers[i]} == "${completions[${lines[i]}]}" ]] ||
+        fail "completing '${lines[i]}' offers '${answers[i]}', not '${completions[${lines[i]}]}'"
+done
+log "bash completes options, steps, masks, folders and BMP files (${#lines[@]} cases)"
+
+# --- remove ------------------------------------------------------------------------------
+
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq greylab >/dev/null || fail "apt-get could not remove the package"
+INSTALLED=""
+if dpkg-query -W greylab >/dev/null 2>&1; then fail "dpkg still knows greylab after the purge"; fi
+left=()
+while IFS= read -r path; do
+    [[ $path == */ ]] && continue # folders are shared with other packages
+    [[ -e $path || -L $path ]] && left+=("$path")
+done <<<"$CONTENTS"
+[[ -e /usr/share/doc/greylab ]] && left+=(/usr/share/doc/greylab/)
+((${#left[@]} == 0)) || fail "left behind after the purge: ${left[*]}"
+log "purged: none of the package's $(grep -vc '/$' <<<"$CONTENTS") files is left in /usr"
+log "PASS"
