@@ -1,9 +1,14 @@
-#include "CommandLine.h"
+#include "batch/CommandLine.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
-#include "UsageError.h"
+#include "batch/UsageError.h"
 
 #ifndef GREYLAB_VERSION
 #define GREYLAB_VERSION "unknown"
@@ -13,32 +18,73 @@ namespace greylab::batch {
 
 namespace {
 
-enum class Option { Step, Steps, Output, OutputFolder, Jobs, Help, Version };
-
-struct OptionName {
-    std::string_view longName;
-    char shortName;
-    Option option;
-    bool takesValue;
-};
-
-constexpr OptionName kOptions[] = {
-    {"step", 's', Option::Step, true},        {"steps", '\0', Option::Steps, true},
-    {"output", 'o', Option::Output, true},    {"output-dir", 'd', Option::OutputFolder, true},
-    {"jobs", 'j', Option::Jobs, true},        {"help", 'h', Option::Help, false},
-    {"version", 'V', Option::Version, false},
-};
-
-const OptionName* findLong(std::string_view name) {
-    for (const auto& o : kOptions)
-        if (o.longName == name) return &o;
-    return nullptr;
+// Arguments travel through Qt as Latin-1, where every byte is one character and back, so a
+// file name that is not valid UTF-8 comes out byte for byte as it went in.
+QString toQt(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const OptionName* findShort(char name) {
-    for (const auto& o : kOptions)
-        if (name != '\0' && o.shortName == name) return &o;
-    return nullptr;
+std::string fromQt(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The parser's options carry no descriptions: helpText() is the help, with the step table
+// and examples that Qt's generated help has no place for.
+struct OptionSet {
+    QCommandLineOption step{QStringList{"s", "step"}, QString(), "STEP"};
+    QCommandLineOption steps{QStringList{"steps"}, QString(), "LIST"};
+    QCommandLineOption output{QStringList{"o", "output"}, QString(), "FILE"};
+    QCommandLineOption outputFolder{QStringList{"d", "output-dir"}, QString(), "DIR"};
+    QCommandLineOption jobs{QStringList{"j", "jobs"}, QString(), "N"};
+    QCommandLineOption help{QStringList{"h", "help"}};
+    QCommandLineOption version{QStringList{"V", "version"}};
+
+    void addTo(QCommandLineParser& parser) const {
+        parser.addOptions({step, steps, output, outputFolder, jobs, help, version});
+    }
+};
+
+// Qt reports an unknown name without its dashes; a one-letter name may have been given
+// either way, so the message shows it as it stood on the line.
+std::string spelledAsGiven(const QString& name, const std::vector<std::string>& arguments) {
+    const std::string asLong = "--" + fromQt(name);
+    const bool givenLong = std::ranges::any_of(arguments, [&](const std::string& argument) {
+        return argument == asLong || argument.starts_with(asLong + "=");
+    });
+    return givenLong ? asLong : "-" + fromQt(name);
+}
+
+UsageError parseError(const QCommandLineParser& parser, const std::vector<std::string>& arguments) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return UsageError("unknown option '" + spelledAsGiven(unknown.first(), arguments) + "'");
+    // Every name is known and a value given to --help or --version has been answered by
+    // them, so what is left to refuse is an option that needs a value and ends the line.
+    if (arguments.empty()) return UsageError(fromQt(parser.errorText()));
+    return UsageError("option '" + arguments.back() + "' needs a value");
+}
+
+// Qt keeps each option's values apart; the steps run in the order given across --step and
+// --steps, which the order of the names found records.
+std::vector<Step> stepsInOrder(const QCommandLineParser& parser, const OptionSet& set) {
+    const QStringList single = parser.values(set.step);
+    const QStringList lists = parser.values(set.steps);
+    qsizetype nextSingle = 0;
+    qsizetype nextList = 0;
+    std::vector<Step> steps;
+    for (const QString& name : parser.optionNames()) {
+        if (set.step.names().contains(name)) {
+            steps.push_back(parseStep(fromQt(single.at(nextSingle++))));
+        } else if (set.steps.names().contains(name)) {
+            for (const Step& step : parseStepList(fromQt(lists.at(nextList++))))
+                steps.push_back(step);
+        }
+    }
+    return steps;
+}
+
+std::optional<std::string> atMostOnce(const QStringList& values, std::string_view spelling) {
+    if (values.size() > 1) throw UsageError(std::string(spelling) + " is given more than once");
+    if (values.isEmpty()) return std::nullopt;
+    return fromQt(values.first());
 }
 
 int parseJobs(std::string_view text) {
@@ -48,45 +94,6 @@ int parseJobs(std::string_view text) {
         throw UsageError("--jobs needs a whole number of at least 1, not '" + std::string(text) +
                          "'");
     return jobs;
-}
-
-void setOnce(std::optional<std::string>& slot, const std::string& value, std::string_view what) {
-    if (slot) throw UsageError(std::string(what) + " is given more than once");
-    slot = value;
-}
-
-void apply(BatchOptions& options, Option option, const std::string& value) {
-    switch (option) {
-        case Option::Step:
-            options.steps.push_back(parseStep(value));
-            break;
-        case Option::Steps:
-            for (const Step& step : parseStepList(value)) options.steps.push_back(step);
-            break;
-        case Option::Output:
-            setOnce(options.outputFile, value, "--output");
-            break;
-        case Option::OutputFolder:
-            setOnce(options.outputFolder, value, "--output-dir");
-            break;
-        case Option::Jobs:
-            options.jobs = parseJobs(value);
-            break;
-        case Option::Help:
-            options.action = BatchOptions::Action::Help;
-            break;
-        case Option::Version:
-            options.action = BatchOptions::Action::Version;
-            break;
-    }
-}
-
-bool asksForInformation(const std::vector<std::string>& arguments) {
-    for (const auto& a : arguments) {
-        if (a == "--") return false;
-        if (a == "--help" || a == "-h" || a == "--version" || a == "-V") return true;
-    }
-    return false;
 }
 
 void checkComplete(const BatchOptions& options) {
@@ -102,55 +109,30 @@ void checkComplete(const BatchOptions& options) {
 }  // namespace
 
 BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
+    // Qt's defaults are the conventions the help describes: options and inputs in any order,
+    // "-sgrey" and "--step=grey", "--" ends the options, "-" is an input.
+    QCommandLineParser parser;
+    const OptionSet set;
+    set.addTo(parser);
+    QStringList line{"greylab-batch"};  // Qt skips the first entry as the program's name
+    for (const std::string& argument : arguments) line.append(toQt(argument));
+    const bool parsed = parser.parse(line);
+
     BatchOptions options;
     // --help and --version answer even when the rest of the line is wrong.
-    if (asksForInformation(arguments)) {
-        for (const auto& a : arguments) {
-            if (a == "--") break;
-            if (a == "--help" || a == "-h") {
-                options.action = BatchOptions::Action::Help;
-                break;
-            }
-            if (a == "--version" || a == "-V") options.action = BatchOptions::Action::Version;
-        }
+    if (parser.isSet(set.help) || parser.isSet(set.version)) {
+        options.action =
+            parser.isSet(set.help) ? BatchOptions::Action::Help : BatchOptions::Action::Version;
         return options;
     }
+    if (!parsed) throw parseError(parser, arguments);
 
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto valueFor = [&](const std::string& spelling) -> std::string {
-            if (i + 1 >= arguments.size())
-                throw UsageError("option " + spelling + " needs a value");
-            return arguments[++i];
-        };
-
-        if (optionsEnded || argument == "-" || argument.size() < 2 || argument[0] != '-') {
-            options.inputs.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument.starts_with("--")) {
-            const auto equals = argument.find('=');
-            const std::string name = argument.substr(2, equals - 2);
-            const OptionName* o = findLong(name);
-            if (o == nullptr) throw UsageError("unknown option '--" + name + "'");
-            if (!o->takesValue && equals != std::string::npos)
-                throw UsageError("option '--" + name + "' takes no value");
-            const std::string value = !o->takesValue                ? std::string()
-                                      : equals != std::string::npos ? argument.substr(equals + 1)
-                                                                    : valueFor("'--" + name + "'");
-            apply(options, o->option, value);
-        } else {
-            const OptionName* o = findShort(argument[1]);
-            if (o == nullptr) throw UsageError("unknown option '" + argument.substr(0, 2) + "'");
-            if (!o->takesValue && argument.size() > 2)
-                throw UsageError("option '" + argument.substr(0, 2) + "' takes no value");
-            const std::string value = !o->takesValue        ? std::string()
-                                      : argument.size() > 2 ? argument.substr(2)
-                                                            : valueFor("'" + argument + "'");
-            apply(options, o->option, value);
-        }
-    }
+    options.steps = stepsInOrder(parser, set);
+    options.outputFile = atMostOnce(parser.values(set.output), "--output");
+    options.outputFolder = atMostOnce(parser.values(set.outputFolder), "--output-dir");
+    for (const QString& jobs : parser.values(set.jobs)) options.jobs = parseJobs(fromQt(jobs));
+    for (const QString& input : parser.positionalArguments())
+        options.inputs.push_back(fromQt(input));
     checkComplete(options);
     return options;
 }

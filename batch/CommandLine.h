@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Step.h"
+#include "batch/Step.h"
 
 namespace greylab::batch {
 
@@ -20,7 +20,7 @@ struct BatchOptions {
 };
 
 // Reads the arguments after the program name. Throws UsageError for anything it cannot
-// act on; --help and --version win over every other argument and error after them.
+// act on; --help and --version before a "--" win over every other argument and error.
 BatchOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string helpText();

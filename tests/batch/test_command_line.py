@@ -293,6 +293,22 @@ class OutputTest(BatchTest):
         self.assert_exit(result, 0)
         self.assertEqual(self.result_rows(self.dir / "out" / "-odd.bmp"), run_steps(rows, ["grey"]))
 
+    def test_input_names_reach_the_file_system_as_given(self):
+        rows = random_picture(3, 2, seed=6)
+        # A name that is not UTF-8 must be opened byte for byte.
+        latin1 = os.fsdecode(b"caf\xe9.bmp")
+        self.write(latin1, bmp.encode_24(rows))
+        result = subprocess.run([EXE, "-s", "grey", "-o", "out.bmp", latin1], cwd=self.dir,
+                                capture_output=True, timeout=60)
+        self.assert_exit(result, 0)
+        self.assertEqual(self.result_rows(self.dir / "out.bmp"), run_steps(rows, ["grey"]))
+        # "-" is a file name like any other, neither an option nor standard input.
+        self.write("-", bmp.encode_24(rows))
+        result = subprocess.run([EXE, "-s", "grey", "-o", "out.bmp", "-"], cwd=self.dir,
+                                capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
+        self.assert_exit(result, 1)  # no picture type can be told from a name without extension
+        self.assertTrue(result.stderr.decode().startswith("-: "), result.stderr)
+
 
 class UsageTest(BatchTest):
     def test_usage_errors(self):
@@ -348,6 +364,27 @@ class UsageTest(BatchTest):
         result = self.run_batch("--version")
         self.assert_exit(result, 0)
         self.assertRegex(result.stdout.decode(), r"^greylab-batch \d+\.\d+\.\d+\n$")
+
+    def test_help_and_version_win_over_errors_before_double_dash(self):
+        help_text = self.run_batch("--help").stdout
+        version = self.run_batch("--version").stdout
+        cases = [  # (arguments, what standard output must be)
+            (["-V", "-s", "blur", "--bogus"], version),
+            (["-s", "blur", "--version", "--step"], version),  # a value missing at the end
+            (["-x", "-h"], help_text),
+            (["--help", "--version"], help_text),
+            (["--version", "--help"], help_text),
+        ]
+        for args, stdout in cases:
+            with self.subTest(args=" ".join(args)):
+                result = self.run_batch(*args)
+                self.assert_exit(result, 0)
+                self.assertEqual(result.stdout, stdout)
+        result = subprocess.run([EXE, "-s", "grey", "-o", "out.bmp", "--", "--help"],
+                                cwd=self.dir, capture_output=True, timeout=60)
+        self.assert_exit(result, 1)  # taken as an input, which fails like any other file
+        self.assertEqual(result.stdout, b"")
+        self.assertTrue(result.stderr.decode().startswith("--help: "), result.stderr)
 
 
 class ProgressTest(BatchTest):
