@@ -13,10 +13,14 @@
 namespace greylab::formats::detail {
 namespace {
 
-[[noreturn]] void fail(const JpegDecompression& d) {
+[[noreturn]] void fail(const JpegDecompression& d, std::size_t maxMemory) {
     if (d.failure.truncated) failPicture(PictureFormat::Jpeg, "file is truncated");
+    // Without a backing store, libjpeg's only answer to a memory limit is this code.
+    if (d.failure.manager.msg_code == JERR_NO_BACKING_STORE)
+        failPicture(PictureFormat::Jpeg, "decoding needs more memory than the limit of " +
+                                             std::to_string(maxMemory) + " bytes");
     failPicture(PictureFormat::Jpeg,
-                d.failure.message[0] != '\0' ? d.failure.message : "file is damaged");
+                d.failure.message[0] != '\0' ? d.failure.message : "file holds no picture");
 }
 
 int orientationOf(const jpeg_decompress_struct& info) {
@@ -53,12 +57,13 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
     if (file.size() > std::numeric_limits<unsigned long>::max())
         failPicture(PictureFormat::Jpeg, "file is too large");
     JpegDecompression d;
-    if (!guardedCreate(d, file.data(), file.size(), options.maxWorkingMemory)) fail(d);
-    if (!guardedReadHeader(d)) fail(d);
+    if (!guardedCreate(d, file.data(), file.size(), options.maxWorkingMemory))
+        fail(d, options.maxWorkingMemory);
+    if (!guardedReadHeader(d)) fail(d, options.maxWorkingMemory);
     checkPictureSize(PictureFormat::Jpeg, d.info.image_width, d.info.image_height, options);
     chooseOutput(d.info);
     const int orientation = orientationOf(d.info);
-    if (!guardedStart(d)) fail(d);
+    if (!guardedStart(d)) fail(d, options.maxWorkingMemory);
 
     const int width = int(d.info.output_width);
     const int height = int(d.info.output_height);
@@ -71,12 +76,12 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
 
     if (orientation == 1) {
         for (int y = 0; y < height; ++y)
-            if (!guardedReadRow(d, sink.row(y))) fail(d);
+            if (!guardedReadRow(d, sink.row(y))) fail(d, options.maxWorkingMemory);
     } else {
         OrientedRows rows(sink, width, height, orientation);
         std::vector<std::uint8_t> row(std::size_t(width) * 3);
         for (int y = 0; y < height; ++y) {
-            if (!guardedReadRow(d, row.data())) fail(d);
+            if (!guardedReadRow(d, row.data())) fail(d, options.maxWorkingMemory);
             rows.put(y, row.data());
         }
     }
