@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
-.PHONY: run build test test-asan bench fuzz clean
+.PHONY: run build test test-asan bench fuzz package clean
 
 build:
 	scripts/install-deps.sh base
@@ -12,11 +12,13 @@ build:
 run: build
 	build/app/app/greylab
 
+# The package tier runs last and alone: it builds its own release and installs it.
 test:
-	scripts/install-deps.sh base test
+	scripts/install-deps.sh base test package
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	ctest --preset release -j $(JOBS) --no-tests=error
+	ctest --preset release -j $(JOBS) -LE package --no-tests=error
+	ctest --preset release -L package --no-tests=error
 
 test-asan:
 	scripts/install-deps.sh base test asan
@@ -35,6 +37,10 @@ fuzz:
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+package:
+	scripts/install-deps.sh base package
+	scripts/build-package.sh $(JOBS)
 
 clean:
 	rm -rf build

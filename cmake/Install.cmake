@@ -34,7 +34,7 @@ function(greylab_require_tool variable program debian_package what)
     if(GREYLAB_PACKAGE)
       message(FATAL_ERROR "${program} (Debian: ${debian_package}) is needed for ${what}")
     endif()
-    message(WARNING "${program} (Debian: ${debian_package}) is missing: ${what} are not installed")
+    message(STATUS "${program} (Debian: ${debian_package}) is missing: ${what} are not installed")
   endif()
 endfunction()
 

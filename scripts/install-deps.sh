@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a build needs, skipping those already present.
-# Usage: scripts/install-deps.sh [base|test|asan|bench|fuzz]...
+# Usage: scripts/install-deps.sh [base|test|asan|bench|fuzz|package]...
 set -euo pipefail
 
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libspng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev)
@@ -8,6 +8,8 @@ test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pyat
 asan=(clang libclang-rt-14-dev)
 bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3)
 fuzz=(clang libclang-rt-14-dev)
+package=(librsvg2-bin scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
+         xvfb xdotool x11-utils python3)
 
 wanted=()
 for group in "${@:-base}"; do

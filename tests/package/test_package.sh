@@ -97,7 +97,7 @@ grep -q "<release version=\"$VERSION\"" "$WORK/tree$METAINFO_FILE" ||
 # Minimal Debian images keep manual pages out of every package (path-exclude in dpkg's
 # configuration); let this package's pages in, as a full system would.
 apt_options=()
-if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+if grep -Eqs '^[[:space:]]*path-exclude[[:space:]=]+/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     log "dpkg excludes manual pages here; installing with --path-include=/usr/share/man/*"
     apt_options+=(-o 'Dpkg::Options::=--path-include=/usr/share/man/*')
 fi
