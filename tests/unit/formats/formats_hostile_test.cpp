@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -236,8 +237,10 @@ TEST(HostileFiles, DamageAndUnsupportedKindsAreNamed) {
     putBigEndian32(zeroWidth, 16, 0);
     fixCrc(zeroWidth, 12);
     Bytes noPalette = smallPng(3);
+    const std::string paletteType = "PLTE";
     const std::size_t plte = std::size_t(
-        std::search(noPalette.begin(), noPalette.end(), "PLTE", "PLTE" + 4) - noPalette.begin());
+        std::search(noPalette.begin(), noPalette.end(), paletteType.begin(), paletteType.end()) -
+        noPalette.begin());
     noPalette.erase(noPalette.begin() + std::ptrdiff_t(plte - 4),
                     noPalette.begin() + std::ptrdiff_t(plte + 8 + 12));
     Bytes jpegGarbage = smallJpeg(false);
