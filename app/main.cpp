@@ -5,10 +5,10 @@
 #include <QIcon>
 #include <exception>
 
-#include "TApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "platform/widgets/TApplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 int main(int argc, char** argv) {
     using namespace greylab;

@@ -1,4 +1,4 @@
-#include "MaskNames.h"
+#include "batch/MaskNames.h"
 
 #include <algorithm>
 

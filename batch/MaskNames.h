@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "FilterMasks.h"
+#include "imaging/FilterMasks.h"
 
 namespace greylab::batch {
 

@@ -1,10 +1,10 @@
-#include "OutputPaths.h"
+#include "batch/OutputPaths.h"
 
 #include <filesystem>
 #include <map>
 #include <system_error>
 
-#include "UsageError.h"
+#include "batch/UsageError.h"
 
 namespace greylab::batch {
 

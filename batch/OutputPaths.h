@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "batch/CommandLine.h"
 
 namespace greylab::batch {
 

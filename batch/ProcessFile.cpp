@@ -1,13 +1,13 @@
-#include "ProcessFile.h"
+#include "batch/ProcessFile.h"
 
 #include <algorithm>
 #include <exception>
 #include <new>
 
-#include "ErrorText.h"
-#include "Exceptions.h"
-#include "StepRefused.h"
-#include "WorkingPicture.h"
+#include "platform/graphics/ErrorText.h"
+#include "platform/graphics/Exceptions.h"
+#include "batch/StepRefused.h"
+#include "batch/WorkingPicture.h"
 
 namespace greylab::batch {
 

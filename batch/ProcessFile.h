@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Step.h"
+#include "batch/Step.h"
 
 namespace greylab::batch {
 

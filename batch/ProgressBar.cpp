@@ -1,4 +1,4 @@
-#include "ProgressBar.h"
+#include "batch/ProgressBar.h"
 
 namespace greylab::batch {
 

@@ -1,10 +1,10 @@
-#include "Step.h"
+#include "batch/Step.h"
 
 #include <charconv>
 #include <string>
 
-#include "MaskNames.h"
-#include "UsageError.h"
+#include "batch/MaskNames.h"
+#include "batch/UsageError.h"
 
 namespace greylab::batch {
 

@@ -2,7 +2,7 @@
 // A step whose precondition does not hold ("Only RBG image is processed!"). Its message is
 // the sentence the windows show in their message box, word for word.
 
-#include "Exceptions.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab::batch {
 

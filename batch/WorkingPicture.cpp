@@ -1,17 +1,17 @@
-#include "WorkingPicture.h"
+#include "batch/WorkingPicture.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "Binarise.h"
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "GreyTone.h"
-#include "GreyWrite.h"
-#include "StepRefused.h"
-#include "TPicture.h"
+#include "imaging/Binarise.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "imaging/GreyTone.h"
+#include "imaging/GreyWrite.h"
+#include "batch/StepRefused.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab::batch {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "ByteMatrix.h"
-#include "Step.h"
-#include "TBitmap.h"
+#include "pixels/ByteMatrix.h"
+#include "batch/Step.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab::batch {
 

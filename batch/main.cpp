@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "CommandLine.h"
-#include "OutputPaths.h"
-#include "ParallelFor.h"
-#include "ProcessFile.h"
-#include "ProgressBar.h"
-#include "UsageError.h"
+#include "batch/CommandLine.h"
+#include "batch/OutputPaths.h"
+#include "batch/ParallelFor.h"
+#include "batch/ProcessFile.h"
+#include "batch/ProgressBar.h"
+#include "batch/UsageError.h"
 
 namespace {
 

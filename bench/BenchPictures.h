@@ -8,10 +8,10 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "ByteMatrix.h"
-#include "GreyTone.h"
-#include "LargeBuffer.h"
-#include "PixelRows.h"
+#include "pixels/ByteMatrix.h"
+#include "imaging/GreyTone.h"
+#include "pixels/LargeBuffer.h"
+#include "pixels/PixelRows.h"
 
 namespace greylab::bench {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "LargeBuffer.h"
-#include "Statistics.h"
+#include "pixels/LargeBuffer.h"
+#include "bench/Statistics.h"
 
 namespace greylab::bench {
 namespace {

@@ -10,11 +10,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
-#include "BenchPictures.h"
-#include "OpenCvThreads.h"
-#include "Statistics.h"
-#include "TBitmap.h"
-#include "TPicture.h"
+#include "bench/BenchPictures.h"
+#include "bench/OpenCvThreads.h"
+#include "bench/Statistics.h"
+#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab::bench {
 namespace {

@@ -14,14 +14,14 @@
 #include <optional>
 #include <string>
 
-#include "ImageState.h"
-#include "Modal.h"
-#include "TApplication.h"
-#include "TFileDialogs.h"
-#include "TPicture.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "session/ImageState.h"
+#include "platform/widgets/Modal.h"
+#include "platform/widgets/TApplication.h"
+#include "platform/widgets/TFileDialogs.h"
+#include "platform/graphics/TPicture.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 namespace greylab::bench {
 namespace {

@@ -8,15 +8,15 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "BenchPictures.h"
-#include "Binarise.h"
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "GreyTone.h"
-#include "GreyWrite.h"
-#include "KernelTarget.h"
-#include "OpenCvThreads.h"
-#include "Statistics.h"
+#include "bench/BenchPictures.h"
+#include "imaging/Binarise.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "imaging/GreyTone.h"
+#include "imaging/GreyWrite.h"
+#include "imaging/KernelTarget.h"
+#include "bench/OpenCvThreads.h"
+#include "bench/Statistics.h"
 
 namespace greylab::bench {
 namespace {

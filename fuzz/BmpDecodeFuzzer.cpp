@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "BmpCodec.h"
-#include "Exceptions.h"
-#include "TBitmap.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Exceptions.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace {
 

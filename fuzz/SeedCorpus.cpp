@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "BmpCodec.h"
+#include "tests/unit/support/BmpBuilder.h"
+#include "platform/graphics/BmpCodec.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Binarise.h"
+#include "imaging/Binarise.h"
 
 #include <algorithm>
 

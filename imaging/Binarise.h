@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ByteMatrix.h"
-#include "PixelRows.h"
-#include "RowStores.h"
+#include "pixels/ByteMatrix.h"
+#include "pixels/PixelRows.h"
+#include "imaging/RowStores.h"
 
 namespace greylab {
 

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "Binarise.h"
+#include "imaging/Binarise.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "BinariseRow.cpp"
+#define HWY_TARGET_INCLUDE "imaging/BinariseRow.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "GreyPixels-inl.h"
+#include "imaging/detail/GreyPixels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace greylab {

@@ -1,11 +1,11 @@
-#include "Convolution.h"
+#include "imaging/Convolution.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "ConvolutionRows.h"
-#include "MaskClass.h"
+#include "imaging/detail/ConvolutionRows.h"
+#include "imaging/MaskClass.h"
 
 namespace greylab {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ByteMatrix.h"
+#include "pixels/ByteMatrix.h"
 
 namespace greylab {
 

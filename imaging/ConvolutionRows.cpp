@@ -12,17 +12,17 @@
 // a negative sum down where the rule truncates toward zero, but either quotient is 0 or
 // below, also after × 9, and the narrowing to a byte stores both as 0.
 
-#include "ConvolutionRows.h"
+#include "imaging/detail/ConvolutionRows.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
-#include "FilterMasks.h"
+#include "imaging/FilterMasks.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "ConvolutionRows.cpp"
+#define HWY_TARGET_INCLUDE "imaging/ConvolutionRows.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 

@@ -1,4 +1,4 @@
-#include "GreyTone.h"
+#include "imaging/GreyTone.h"
 
 #include <algorithm>
 

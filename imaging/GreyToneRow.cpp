@@ -1,13 +1,13 @@
 // greyToneRow (GreyTone.h), vectorised with run-time dispatch.
 
-#include "GreyTone.h"
+#include "imaging/GreyTone.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "GreyToneRow.cpp"
+#define HWY_TARGET_INCLUDE "imaging/GreyToneRow.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "GreyPixels-inl.h"
+#include "imaging/detail/GreyPixels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace greylab {

@@ -1,4 +1,4 @@
-#include "GreyWrite.h"
+#include "imaging/GreyWrite.h"
 
 #include <algorithm>
 

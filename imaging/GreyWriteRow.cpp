@@ -1,13 +1,13 @@
 // greyWriteRow (GreyWrite.h), vectorised with run-time dispatch.
 
-#include "GreyWrite.h"
+#include "imaging/GreyWrite.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "GreyWriteRow.cpp"
+#define HWY_TARGET_INCLUDE "imaging/GreyWriteRow.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "GreyPixels-inl.h"
+#include "imaging/detail/GreyPixels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace greylab {

@@ -1,9 +1,9 @@
 // The dispatched target, reported the same way the kernels are dispatched.
 
-#include "KernelTarget.h"
+#include "imaging/KernelTarget.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "KernelTarget.cpp"
+#define HWY_TARGET_INCLUDE "imaging/KernelTarget.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 

@@ -1,4 +1,4 @@
-#include "MaskClass.h"
+#include "imaging/MaskClass.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "RowStores.h"
+#include "imaging/RowStores.h"
 
 #include <hwy/cache_control.h>
 

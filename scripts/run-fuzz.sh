@@ -3,7 +3,7 @@
 # Usage: scripts/run-fuzz.sh BUILD_DIR [SECONDS]
 # The corpus grows in BUILD_DIR/fuzz/corpus across runs; findings (crashes, leaks, slow
 # inputs, allocations over the limits) land in BUILD_DIR/fuzz/findings/. A finding stops
-# the run with a non-zero exit code: turn it into a fixture in tests/unit/fixtures/.
+# the run with a non-zero exit code: turn it into a case of tests/unit/bmp_hostile_test.cpp.
 set -euo pipefail
 
 build=${1:?usage: run-fuzz.sh BUILD_DIR [SECONDS]}

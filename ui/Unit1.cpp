@@ -1,12 +1,12 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "Binarise.h"
-#include "GreyTone.h"
-#include "ImageState.h"
-#include "Modal.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "WorkingImage.h"
+#include "imaging/Binarise.h"
+#include "imaging/GreyTone.h"
+#include "session/ImageState.h"
+#include "platform/widgets/Modal.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/WorkingImage.h"
 
 namespace greylab {
 

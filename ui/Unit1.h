@@ -1,10 +1,10 @@
 #pragma once
 // The main window: the source view, the result view, the five commands and the status line.
 
-#include "TControls.h"
-#include "TFileDialogs.h"
-#include "TForm.h"
-#include "TImage.h"
+#include "platform/widgets/TControls.h"
+#include "platform/widgets/TFileDialogs.h"
+#include "platform/widgets/TForm.h"
+#include "platform/widgets/TImage.h"
 #include "ui_Unit1.h"
 
 namespace greylab {

@@ -1,10 +1,10 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
-#include "Binarise.h"
-#include "ImageState.h"
-#include "Modal.h"
-#include "Unit1.h"
-#include "WorkingImage.h"
+#include "imaging/Binarise.h"
+#include "session/ImageState.h"
+#include "platform/widgets/Modal.h"
+#include "ui/Unit1.h"
+#include "ui/WorkingImage.h"
 
 namespace greylab {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The thresholding window: a preview binarised at the slider's threshold, "ok" and "close".
 
-#include "TControls.h"
-#include "TForm.h"
-#include "TImage.h"
+#include "platform/widgets/TControls.h"
+#include "platform/widgets/TForm.h"
+#include "platform/widgets/TImage.h"
 #include "ui_Unit2.h"
 
 namespace greylab {

@@ -1,12 +1,12 @@
-#include "Unit3.h"
+#include "ui/Unit3.h"
 
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "GreyWrite.h"
-#include "ImageState.h"
-#include "Modal.h"
-#include "Unit1.h"
-#include "WorkingImage.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "imaging/GreyWrite.h"
+#include "session/ImageState.h"
+#include "platform/widgets/Modal.h"
+#include "ui/Unit1.h"
+#include "ui/WorkingImage.h"
 
 namespace greylab {
 

@@ -2,9 +2,9 @@
 // The filtering window: the list of masks, the chosen mask's weights, a preview of the
 // convolution, "ok" and "close".
 
-#include "TControls.h"
-#include "TForm.h"
-#include "TImage.h"
+#include "platform/widgets/TControls.h"
+#include "platform/widgets/TForm.h"
+#include "platform/widgets/TImage.h"
 #include "ui_Unit3.h"
 
 namespace greylab {

@@ -1,8 +1,8 @@
-#include "WorkingImage.h"
+#include "ui/WorkingImage.h"
 
-#include "GreyWrite.h"
-#include "ImageState.h"
-#include "Unit1.h"
+#include "imaging/GreyWrite.h"
+#include "session/ImageState.h"
+#include "ui/Unit1.h"
 
 namespace greylab {
 

@@ -2,7 +2,7 @@
 // What the secondary windows share about the main window's pictures: the preview
 // preparation, and the check that a shown window still matches the working image.
 
-#include "TImage.h"
+#include "platform/widgets/TImage.h"
 
 namespace greylab {
 

@@ -1,11 +1,11 @@
-#include "BmpCodec.h"
+#include "platform/graphics/BmpCodec.h"
 
-#include "BmpError.h"
-#include "BmpFormat.h"
-#include "BmpLayoutReader.h"
-#include "BmpPlainReader.h"
-#include "BmpRleReader.h"
-#include "Exceptions.h"
+#include "platform/graphics/BmpError.h"
+#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/BmpLayoutReader.h"
+#include "platform/graphics/BmpPlainReader.h"
+#include "platform/graphics/BmpRleReader.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab {
 

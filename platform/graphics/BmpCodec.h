@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Exceptions.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab::bmp {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab::bmp {
 

@@ -1,4 +1,4 @@
-#include "BmpLayoutReader.h"
+#include "platform/graphics/BmpLayoutReader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "BmpBytes.h"
-#include "BmpCodec.h"
-#include "BmpError.h"
+#include "platform/graphics/BmpBytes.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BmpError.h"
 
 namespace greylab::bmp {
 

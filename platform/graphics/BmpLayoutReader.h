@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "BmpFormat.h"
+#include "platform/graphics/BmpFormat.h"
 
 namespace greylab::bmp {
 

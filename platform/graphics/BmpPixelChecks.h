@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "BmpError.h"
+#include "platform/graphics/BmpError.h"
 
 namespace greylab::bmp {
 

@@ -1,9 +1,9 @@
-#include "BmpPlainReader.h"
+#include "platform/graphics/BmpPlainReader.h"
 
 #include <cstring>
 
-#include "BmpError.h"
-#include "BmpPixelChecks.h"
+#include "platform/graphics/BmpError.h"
+#include "platform/graphics/BmpPixelChecks.h"
 
 namespace greylab::bmp {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "BmpFormat.h"
+#include "platform/graphics/BmpFormat.h"
 
 namespace greylab::bmp {
 

@@ -1,9 +1,9 @@
-#include "BmpRleReader.h"
+#include "platform/graphics/BmpRleReader.h"
 
 #include <algorithm>
 
-#include "BmpError.h"
-#include "BmpPixelChecks.h"
+#include "platform/graphics/BmpError.h"
+#include "platform/graphics/BmpPixelChecks.h"
 
 namespace greylab::bmp {
 

@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 
-#include "BmpCodec.h"
-#include "Exceptions.h"
-#include "LargeBuffer.h"
-#include "TPicture.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Exceptions.h"
+#include "pixels/LargeBuffer.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab {
 

@@ -1,9 +1,9 @@
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 #include <cstring>
 #include <new>
 
-#include "Exceptions.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "../../imaging/LargeBuffer.h"
-#include "../../imaging/PixelRows.h"
+#include "pixels/LargeBuffer.h"
+#include "pixels/PixelRows.h"
 
 namespace greylab {
 

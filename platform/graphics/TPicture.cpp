@@ -1,4 +1,4 @@
-#include "TPicture.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab {
 

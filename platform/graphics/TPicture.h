@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab {
 

@@ -1,4 +1,4 @@
-#include "BitmapImage.h"
+#include "platform/widgets/BitmapImage.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QSize>
 
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab {
 

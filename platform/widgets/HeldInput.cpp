@@ -1,10 +1,10 @@
-#include "HeldInput.h"
+#include "platform/widgets/HeldInput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "TApplication.h"
-#include "TControls.h"
+#include "platform/widgets/TApplication.h"
+#include "platform/widgets/TControls.h"
 
 namespace greylab {
 

@@ -1,8 +1,8 @@
-#include "Modal.h"
+#include "platform/widgets/Modal.h"
 
-#include "HeldInput.h"
-#include "QtModalInteractions.h"
-#include "TApplication.h"
+#include "platform/widgets/HeldInput.h"
+#include "platform/widgets/QtModalInteractions.h"
+#include "platform/widgets/TApplication.h"
 
 namespace greylab {
 

@@ -1,10 +1,10 @@
-#include "QtModalInteractions.h"
+#include "platform/widgets/QtModalInteractions.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "TFileDialogs.h"
+#include "platform/widgets/TFileDialogs.h"
 
 namespace greylab {
 

@@ -2,7 +2,7 @@
 // The real modal interactions: Qt's own file dialogs (not the desktop's, so they look and
 // behave the same everywhere) and message boxes.
 
-#include "Modal.h"
+#include "platform/widgets/Modal.h"
 
 namespace greylab {
 

@@ -1,12 +1,12 @@
-#include "TApplication.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QFileInfo>
 #include <new>
 
-#include "ErrorText.h"
-#include "Exceptions.h"
-#include "Modal.h"
-#include "TForm.h"
+#include "platform/graphics/ErrorText.h"
+#include "platform/graphics/Exceptions.h"
+#include "platform/widgets/Modal.h"
+#include "platform/widgets/TForm.h"
 
 namespace greylab {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <exception>
 
-#include "HeldInput.h"
+#include "platform/widgets/HeldInput.h"
 
 namespace greylab {
 

@@ -1,4 +1,4 @@
-#include "TControls.h"
+#include "platform/widgets/TControls.h"
 
 #include <QEvent>
 #include <QHeaderView>

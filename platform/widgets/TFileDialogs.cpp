@@ -1,6 +1,6 @@
-#include "TFileDialogs.h"
+#include "platform/widgets/TFileDialogs.h"
 
-#include "Modal.h"
+#include "platform/widgets/Modal.h"
 
 namespace greylab {
 

@@ -1,10 +1,10 @@
-#include "TForm.h"
+#include "platform/widgets/TForm.h"
 
 #include <QCloseEvent>
 #include <QVariant>
 
-#include "TApplication.h"
-#include "TControls.h"
+#include "platform/widgets/TApplication.h"
+#include "platform/widgets/TControls.h"
 
 namespace greylab {
 

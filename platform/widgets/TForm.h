@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "TApplication.h"
+#include "platform/widgets/TApplication.h"
 
 namespace greylab {
 

@@ -1,8 +1,8 @@
-#include "TImage.h"
+#include "platform/widgets/TImage.h"
 
 #include <QPainter>
 
-#include "BitmapImage.h"
+#include "platform/widgets/BitmapImage.h"
 
 namespace greylab {
 

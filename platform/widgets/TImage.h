@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "TPicture.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab {
 

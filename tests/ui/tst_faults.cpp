@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "TestWindows.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

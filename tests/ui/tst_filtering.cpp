@@ -1,9 +1,9 @@
 // The filtering window: the list by mouse and keyboard, the mask grid, the preview of the
 // convolution, "ok" that chains, "close", and a window left shown while another image opens.
 
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "TestWindows.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

@@ -4,7 +4,7 @@
 
 #include <QSignalSpy>
 
-#include "TestWindows.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

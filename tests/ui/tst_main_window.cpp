@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "ExpectedFiles.h"
-#include "TestWindows.h"
+#include "tests/ui/support/ExpectedFiles.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

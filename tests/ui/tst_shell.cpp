@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "ErrorText.h"
-#include "Exceptions.h"
-#include "TestWindows.h"
+#include "platform/graphics/ErrorText.h"
+#include "platform/graphics/Exceptions.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

@@ -1,8 +1,8 @@
 // The thresholding window: the preview, the slider driven by real keys and clicks, "ok",
 // "close" and a window left shown while another image is opened.
 
-#include "Binarise.h"
-#include "TestWindows.h"
+#include "imaging/Binarise.h"
+#include "tests/ui/support/TestWindows.h"
 
 using namespace greylab;
 using namespace greylab::testing;

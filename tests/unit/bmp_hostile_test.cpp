@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "BmpCodec.h"
-#include "BmpOutcome.h"
-#include "Exceptions.h"
+#include "tests/unit/support/BmpBuilder.h"
+#include "platform/graphics/BmpCodec.h"
+#include "tests/unit/support/BmpOutcome.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab {
 namespace {

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstdint>
 
-#include "Binarise.h"
-#include "ImagingImages.h"
-#include "ImagingTargets.h"
+#include "imaging/Binarise.h"
+#include "tests/unit/support/ImagingImages.h"
+#include "tests/unit/support/ImagingTargets.h"
 
 namespace greylab {
 namespace {

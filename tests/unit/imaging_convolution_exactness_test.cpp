@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "ImagingImages.h"
-#include "ImagingReference.h"
-#include "ImagingTargets.h"
-#include "KernelTarget.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "tests/unit/support/ImagingImages.h"
+#include "tests/unit/support/ImagingReference.h"
+#include "tests/unit/support/ImagingTargets.h"
+#include "imaging/KernelTarget.h"
 
 namespace greylab {
 namespace {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "Convolution.h"
-#include "FilterMasks.h"
-#include "ImagingImages.h"
-#include "ImagingReference.h"
-#include "ImagingTargets.h"
+#include "imaging/Convolution.h"
+#include "imaging/FilterMasks.h"
+#include "tests/unit/support/ImagingImages.h"
+#include "tests/unit/support/ImagingReference.h"
+#include "tests/unit/support/ImagingTargets.h"
 
 namespace greylab {
 namespace {

@@ -6,11 +6,11 @@
 #include <array>
 #include <vector>
 
-#include "GreyTone.h"
-#include "ImagingImages.h"
-#include "ImagingReference.h"
-#include "ImagingTargets.h"
-#include "KernelTarget.h"
+#include "imaging/GreyTone.h"
+#include "tests/unit/support/ImagingImages.h"
+#include "tests/unit/support/ImagingReference.h"
+#include "tests/unit/support/ImagingTargets.h"
+#include "imaging/KernelTarget.h"
 
 namespace greylab {
 namespace {

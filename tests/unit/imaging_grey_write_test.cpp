@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "GreyWrite.h"
-#include "ImagingImages.h"
-#include "ImagingTargets.h"
+#include "imaging/GreyWrite.h"
+#include "tests/unit/support/ImagingImages.h"
+#include "tests/unit/support/ImagingTargets.h"
 
 namespace greylab {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "ByteMatrix.h"
-#include "LargeBuffer.h"
+#include "pixels/ByteMatrix.h"
+#include "pixels/LargeBuffer.h"
 
 namespace greylab {
 namespace {

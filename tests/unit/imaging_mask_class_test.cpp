@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "FilterMasks.h"
-#include "MaskClass.h"
+#include "imaging/FilterMasks.h"
+#include "imaging/MaskClass.h"
 
 namespace greylab {
 namespace {

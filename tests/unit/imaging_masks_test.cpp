@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "FilterMasks.h"
+#include "imaging/FilterMasks.h"
 
 namespace greylab {
 namespace {

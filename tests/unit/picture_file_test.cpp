@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "BmpBuilder.h"
-#include "BmpCodec.h"
-#include "Exceptions.h"
-#include "TPicture.h"
+#include "tests/unit/support/BmpBuilder.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Exceptions.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab {
 namespace {

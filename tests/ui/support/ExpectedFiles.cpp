@@ -1,4 +1,4 @@
-#include "ExpectedFiles.h"
+#include "tests/ui/support/ExpectedFiles.h"
 
 namespace greylab::testing {
 

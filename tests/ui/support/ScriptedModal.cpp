@@ -1,8 +1,8 @@
-#include "ScriptedModal.h"
+#include "tests/ui/support/ScriptedModal.h"
 
 #include <QtTest>
 
-#include "TFileDialogs.h"
+#include "platform/widgets/TFileDialogs.h"
 
 namespace greylab::testing {
 

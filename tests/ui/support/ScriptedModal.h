@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "Modal.h"
+#include "platform/widgets/Modal.h"
 
 namespace greylab::testing {
 

@@ -1,8 +1,8 @@
-#include "TestWindows.h"
+#include "tests/ui/support/TestWindows.h"
 
 #include <QFile>
 
-#include "TPicture.h"
+#include "platform/graphics/TPicture.h"
 
 namespace greylab::testing {
 
@@ -94,7 +94,7 @@ QByteArray readFile(const QString& path) {
 
 }  // namespace greylab::testing
 
-#include "BmpCodec.h"
+#include "platform/graphics/BmpCodec.h"
 
 namespace greylab::testing {
 

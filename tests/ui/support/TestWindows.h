@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
-#include "ImageState.h"
-#include "ScriptedModal.h"
-#include "TApplication.h"
-#include "TBitmap.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
+#include "session/ImageState.h"
+#include "tests/ui/support/ScriptedModal.h"
+#include "platform/widgets/TApplication.h"
+#include "platform/graphics/TBitmap.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
 
 namespace greylab::testing {
 

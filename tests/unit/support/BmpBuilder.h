@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "TBitmap.h"
+#include "platform/graphics/TBitmap.h"
 
 namespace greylab::test {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "BmpCodec.h"
-#include "Exceptions.h"
+#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/Exceptions.h"
 
 namespace greylab::test {
 

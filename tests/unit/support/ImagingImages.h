@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteMatrix.h"
-#include "PixelRows.h"
+#include "pixels/ByteMatrix.h"
+#include "pixels/PixelRows.h"
 
 namespace greylab::testing {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ByteMatrix.h"
+#include "pixels/ByteMatrix.h"
 
 namespace greylab::reference {
 

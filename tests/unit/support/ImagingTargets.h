@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KernelTarget.h"
-#include "RowStores.h"
+#include "imaging/KernelTarget.h"
+#include "imaging/RowStores.h"
 
 namespace greylab::testing {
 

@@ -1,4 +1,4 @@
-#include "ByteMatrix.h"
+#include "pixels/ByteMatrix.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ImageState.h"
+#include "session/ImageState.h"
 
 namespace greylab {
 

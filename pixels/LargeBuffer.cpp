@@ -1,4 +1,4 @@
-#include "LargeBuffer.h"
+#include "pixels/LargeBuffer.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "MappingCache.h"
+#include "pixels/detail/MappingCache.h"
 
 namespace greylab {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ByteMatrix.h"
+#include "pixels/ByteMatrix.h"
 
 namespace greylab {
 

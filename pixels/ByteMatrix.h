@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LargeBuffer.h"
+#include "pixels/LargeBuffer.h"
 
 namespace greylab {
 

@@ -1,4 +1,4 @@
-#include "MappingCache.h"
+#include "pixels/detail/MappingCache.h"
 
 #include <sys/mman.h>
 
