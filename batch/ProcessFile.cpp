@@ -3,23 +3,81 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
+#include "batch/StepRefused.h"
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
-#include "batch/StepRefused.h"
-#include "batch/WorkingPicture.h"
+#include "platform/graphics/TPicture.h"
+#include "session/FilterSteps.h"
+#include "session/GreyToneStep.h"
+#include "session/ImageState.h"
+#include "session/OpenStep.h"
+#include "session/Refusals.h"
+#include "session/ThresholdSteps.h"
 
 namespace greylab::batch {
+
+namespace {
+
+// Each file starts from the state at program start, and leaves nothing of it behind.
+struct FreshState {
+    FreshState() { resetImageState(); }
+    ~FreshState() { resetImageState(); }
+    FreshState(const FreshState&) = delete;
+    FreshState& operator=(const FreshState&) = delete;
+};
+
+void refuseIf(const char* refusal) {
+    if (refusal != nullptr) throw StepRefused(refusal);
+}
+
+// One picture through the windows' commands, on this thread's own working state: "open"
+// (the result view a copy of the source view), the steps, then "save".
+void runCommands(const std::string& input, const std::string& output,
+                 const std::vector<Step>& steps) {
+    TBitmap source = loadPictureFile(input);
+    // Only Grey Tone reads the source view. When it runs at most once, the loaded bitmap
+    // itself serves as the result view, without a copy of the picture, and the grey tone
+    // is made in place.
+    const auto greySteps = std::ranges::count_if(
+        steps, [](const Step& step) { return step.kind == Step::Kind::Grey; });
+    const bool sourceKept = greySteps > 1;
+    TBitmap result = sourceKept ? TBitmap(source) : std::move(source);
+    const TBitmap& sourceView = sourceKept ? source : result;
+    beginImage(newImageMatrices(result.Height(), result.Width()));
+
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case Step::Kind::Grey:
+                refuseIf(greyToneRefusal([&]() -> const TBitmap& { return sourceView; }));
+                makeGreyTone(sourceView, result);
+                break;
+            case Step::Kind::Threshold:
+                refuseIf(greyImageRefusal());
+                Threshold = step.threshold;
+                applyThreshold(result);
+                break;
+            case Step::Kind::Filter: {
+                refuseIf(greyImageRefusal());
+                TBitmap noPreview;
+                selectMask(step.maskRow, result.Height(), result.Width(), noPreview);
+                applyFilter(result);
+                break;
+            }
+        }
+    }
+    saveBitmapFile(result, output);
+}
+
+}  // namespace
 
 std::optional<std::string> processFile(const std::string& input, const std::string& output,
                                        const std::vector<Step>& steps) noexcept {
     try {
         try {
-            const auto greySteps = std::ranges::count_if(
-                steps, [](const Step& step) { return step.kind == Step::Kind::Grey; });
-            auto picture = WorkingPicture::open(input, static_cast<int>(greySteps));
-            for (const Step& step : steps) picture.apply(step);
-            picture.save(output);
+            const FreshState state;
+            runCommands(input, output, steps);
             return std::nullopt;
         } catch (const StepRefused& refusal) {
             return refusal.Message();  // a message box sentence: shown as it stands

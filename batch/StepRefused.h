@@ -1,6 +1,6 @@
 #pragma once
-// A step whose precondition does not hold ("Only RBG image is processed!"). Its message is
-// the sentence the windows show in their message box, word for word.
+// A step whose precondition does not hold. Its message is the sentence the windows show in
+// their message box, word for word (session/Refusals.h).
 
 #include "platform/graphics/Exceptions.h"
 

@@ -20,7 +20,11 @@ constexpr std::uint8_t greyValue(std::uint8_t blue, std::uint8_t green, std::uin
 void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
                  std::size_t width, RowStores stores = RowStores::Cached);
 
-// The whole picture: source → target rows and matrix, bounded by all three sizes.
+// The whole picture: source → target rows and matrix, bounded by all three sizes. The
+// source and the target are distinct pictures.
 void greyTone(ConstBgr24Rows source, Bgr24Rows target, ByteMatrix& grey);
+
+// The same with the picture as its own target: each colour pixel is replaced by its grey.
+void greyToneInPlace(Bgr24Rows picture, ByteMatrix& grey);
 
 }  // namespace greylab

@@ -2,13 +2,13 @@
 
 namespace greylab {
 
-bool ImageLoaded = false;
-bool GreyConverted = false;
-std::int32_t Threshold = 128;
-ByteMatrix GreyMatrix;
-ByteMatrix FilterMatrix;
-float CurrentMask[9] = {};
-bool FilterPreviewCurrent = false;
+thread_local bool ImageLoaded = false;
+thread_local bool GreyConverted = false;
+thread_local std::int32_t Threshold = 128;
+thread_local ByteMatrix GreyMatrix;
+thread_local ByteMatrix FilterMatrix;
+thread_local float CurrentMask[9] = {};
+thread_local bool FilterPreviewCurrent = false;
 
 void resetImageState() {
     ImageLoaded = false;

@@ -1,10 +1,10 @@
 #include "ui/Unit2.h"
 
-#include "imaging/Binarise.h"
-#include "session/ImageState.h"
 #include "platform/widgets/Modal.h"
+#include "session/ImageState.h"
+#include "session/Refusals.h"
+#include "session/ThresholdSteps.h"
 #include "ui/Unit1.h"
-#include "ui/WorkingImage.h"
 
 namespace greylab {
 
@@ -23,25 +23,27 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
 void TForm2::closeClick(QObject*) { Close(); }
 
 void TForm2::ScrollBar1Change(QObject*) {
-    if (!PreviewMatchesWorkingImage(*Image1)) {
+    if (const char* refusal =
+            staleWindowRefusal(Image1->Picture().Bitmap(), Form1->Image2->Picture().Bitmap())) {
         // The refused step is taken back: the slider keeps showing the threshold in use.
         ScrollBar1->UndoChange();
-        ShowMessage(kNeedsGreyTone);
+        ShowMessage(refusal);
         return;
     }
     Threshold = ScrollBar1->Position();
     Label1->SetCaption(QString::number(Threshold));
-    binarise(GreyMatrix, Image1->Picture().Bitmap().Rows24(), Threshold);
+    previewThreshold(Image1->Picture().Bitmap());
     Image1->Repaint();
 }
 
 void TForm2::okClick(QObject*) {
-    if (!PreviewMatchesWorkingImage(*Image1)) {
-        ShowMessage(kNeedsGreyTone);
+    if (const char* refusal =
+            staleWindowRefusal(Image1->Picture().Bitmap(), Form1->Image2->Picture().Bitmap())) {
+        ShowMessage(refusal);
         return;
     }
     // What the preview shows: the threshold it was binarised at.
-    binariseInPlace(GreyMatrix, Form1->Image2->Picture().Bitmap().Rows24(), Threshold);
+    applyThreshold(Form1->Image2->Picture().Bitmap());
     Form1->Image2->Repaint();
     Close();
 }

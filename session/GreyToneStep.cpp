@@ -1,0 +1,16 @@
+#include "session/GreyToneStep.h"
+
+#include "imaging/GreyTone.h"
+#include "session/ImageState.h"
+
+namespace greylab {
+
+void makeGreyTone(const TBitmap& source, TBitmap& result) {
+    if (&source == &result)
+        greyToneInPlace(result.Rows24(), GreyMatrix);
+    else
+        greyTone(source.Rows24(), result.Rows24(), GreyMatrix);
+    GreyConverted = true;
+}
+
+}  // namespace greylab

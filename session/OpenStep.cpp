@@ -1,0 +1,21 @@
+#include "session/OpenStep.h"
+
+#include <utility>
+
+#include "session/ImageState.h"
+
+namespace greylab {
+
+ImageMatrices newImageMatrices(int height, int width) {
+    return {ByteMatrix(height, width), ByteMatrix(height, width)};
+}
+
+void beginImage(ImageMatrices matrices) noexcept {
+    ImageLoaded = true;
+    GreyConverted = false;
+    GreyMatrix = std::move(matrices.grey);
+    FilterMatrix = std::move(matrices.filter);
+    FilterPreviewCurrent = false;
+}
+
+}  // namespace greylab

@@ -1,0 +1,17 @@
+#pragma once
+// The thresholding window's steps, once their refusals have been checked (Refusals.h).
+
+#include "platform/graphics/TBitmap.h"
+
+namespace greylab {
+
+// The "Thresholding" command: the preview prepared, then binarised at Threshold.
+void prepareThresholdPreview(TBitmap& preview, const TBitmap& result, const TBitmap& source);
+
+// A slider step (Threshold already set): the preview binarised again at Threshold.
+void previewThreshold(TBitmap& preview);
+
+// "ok": GreyMatrix binarised in place at Threshold and written into the result picture.
+void applyThreshold(TBitmap& result);
+
+}  // namespace greylab
