@@ -1,5 +1,5 @@
 #pragma once
-// The PNG row reader, on libspng: every colour type and depth, tRNS, interlacing.
+// The PNG row reader, on libpng: every colour type and depth, tRNS, interlacing.
 
 #include <memory>
 #include <span>

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegDecode,
                                            JpegCase{"progressive_colour", 3, true},
                                            JpegCase{"baseline_grey", 1, false},
                                            JpegCase{"progressive_grey", 1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Every orientation in both EXIF byte orders, on a picture whose sides differ so that a
 // wrong turn cannot pass for a right one.

@@ -128,7 +128,7 @@ TEST_P(PngDecode, WholePictureAndRowsMatchTheDefinitions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PngDecode, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // The 16-bit narrowing rounds: 0x00FF is 0.97 of a step above 0, and comes out 1.
 TEST(PngDecodeRounding, SixteenBitSamplesRoundToNearest) {

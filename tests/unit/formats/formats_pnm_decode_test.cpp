@@ -65,7 +65,7 @@ TEST(PnmDecode, SixteenBitSamplesRoundToNearest) {
 TEST(PnmDecode, HeaderSpacingAndCommentsAreSkipped) {
     const std::string header = "P6 #a comment right after the magic\n\t2\r\n#another\n#\n 1 255\n";
     Bytes file(header.begin(), header.end());
-    for (std::uint8_t v : {10, 20, 30, 40, 50, 60}) file.push_back(v);
+    for (int v : {10, 20, 30, 40, 50, 60}) file.push_back(std::uint8_t(v));
     const BgrPicture picture = decodeBgrPicture(file);
     EXPECT_EQ(picture.pixels, (Bytes{30, 20, 10, 60, 50, 40}));
 }

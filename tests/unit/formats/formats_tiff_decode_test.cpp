@@ -112,7 +112,7 @@ TEST_P(TiffDecode, MatchesTheDefinitions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TiffDecode, ::testing::ValuesIn(kExact),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Smooth content, so that quality 95 stays within a few levels of the source.
 TiffRecipe smoothJpegRecipe(int photometric, int samplesPerPixel, std::uint32_t tileSize) {

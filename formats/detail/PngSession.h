@@ -1,0 +1,64 @@
+#pragma once
+// libpng reports a failure by calling a function that must not return. Ours jumps back
+// with longjmp, and a jump must not skip a C++ destructor: so every libpng call that can
+// fail is made from one of the small "guarded" functions below, whose frames hold nothing
+// that needs destroying. They return false after a failure, with libpng's text in
+// `message`; the callers, which may own C++ objects, turn that into an exception.
+
+#include <png.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <span>
+
+#include "formats/detail/ByteInput.h"
+
+namespace greylab::formats::detail {
+
+// Texts our own callbacks fail with, so that callers can tell them from libpng's.
+inline constexpr const char* kPngTruncated = "file is truncated";
+inline constexpr const char* kPngIoFailed = "input or output failed";
+
+struct PngFailure {
+    char message[256];
+};
+
+// Reading from memory (the bytes must outlive the session) or from a byte input. A
+// failure of the input is parked in inputFailure and thrown again by the caller.
+struct PngReading {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngFailure failure{};
+    std::span<const std::uint8_t> memory;
+    std::size_t memoryAt = 0;
+    ByteInput* input = nullptr;
+    std::exception_ptr inputFailure;
+    ~PngReading();
+};
+
+bool guardedCreate(PngReading& r, std::size_t maxChunkBytes);
+bool guardedReadInfo(PngReading& r);
+// Asks for 8-bit or 16-bit (host order) samples, palettes and grey expanded, tRNS as
+// alpha, and Adam7 assembled by libpng; then reads the updated row layout.
+bool guardedSetUpRows(PngReading& r, int& passes);
+bool guardedReadRow(PngReading& r, std::uint8_t* row);
+// Every pass of an interlaced picture into the given rows.
+bool guardedReadImage(PngReading& r, std::uint8_t** rows);
+
+// Writing to a sink, whose failure is parked in sinkFailure and thrown again by the caller.
+struct PngWriting {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngFailure failure{};
+    std::function<void(const std::uint8_t*, std::size_t)> sink;
+    std::exception_ptr sinkFailure;
+    ~PngWriting();
+};
+
+bool guardedCreate(PngWriting& w, std::uint32_t width, std::uint32_t height, bool grey);
+bool guardedWriteRow(PngWriting& w, const std::uint8_t* row);
+bool guardedFinish(PngWriting& w);
+
+}  // namespace greylab::formats::detail
