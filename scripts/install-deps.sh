@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [base|test|asan|bench|fuzz|package]...
 set -euo pipefail
 
-base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libspng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev)
+base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev)
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pyatspi dbus-daemon)
 asan=(clang libclang-rt-14-dev)
 bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3)
