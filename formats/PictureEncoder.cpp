@@ -58,8 +58,9 @@ bool isGreyRow(const std::uint8_t* bgr, int width) {
     bool grey = true;
     // No early exit within a row, so the loop vectorises; isGreyPicture stops at the
     // first row with colour.
-    for (int x = 0; x < width; ++x)
-        grey &= (bgr[3 * x] == bgr[3 * x + 1]) & (bgr[3 * x] == bgr[3 * x + 2]);
+    const std::size_t bytes = 3 * std::size_t(width);
+    for (std::size_t i = 0; i < bytes; i += 3)
+        grey &= (bgr[i] == bgr[i + 1]) & (bgr[i] == bgr[i + 2]);
     return grey;
 }
 

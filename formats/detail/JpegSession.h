@@ -53,7 +53,7 @@ struct JpegCompression {
     jpeg_destination_mgr destination{};
     std::function<void(const std::uint8_t*, std::size_t)> sink;
     std::exception_ptr sinkFailure;
-    std::uint8_t block[1 << 16];
+    std::uint8_t block[1 << 16]{};
     bool created = false;
     ~JpegCompression();
 };

@@ -8,8 +8,8 @@ namespace {
 // The common opaque cases get plain loops the compiler can vectorise; the rest go through
 // one general loop, where the per-pixel work dwarfs the branches.
 void greyToBgr(const std::uint8_t* grey, int stride, std::uint8_t* bgr, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t v = grey[std::size_t(x) * std::size_t(stride)];
+    for (std::size_t x = 0; x < std::size_t(width); ++x) {
+        const std::uint8_t v = grey[x * std::size_t(stride)];
         bgr[3 * x] = v;
         bgr[3 * x + 1] = v;
         bgr[3 * x + 2] = v;
@@ -17,8 +17,8 @@ void greyToBgr(const std::uint8_t* grey, int stride, std::uint8_t* bgr, int widt
 }
 
 void rgbToBgr(const std::uint8_t* rgb, int stride, std::uint8_t* bgr, int width) {
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* p = rgb + std::size_t(x) * std::size_t(stride);
+    for (std::size_t x = 0; x < std::size_t(width); ++x) {
+        const std::uint8_t* p = rgb + x * std::size_t(stride);
         bgr[3 * x] = p[2];
         bgr[3 * x + 1] = p[1];
         bgr[3 * x + 2] = p[0];

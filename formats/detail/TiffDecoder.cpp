@@ -55,6 +55,33 @@ void readPalette(TIFF* tiff, Layout& layout) {
             layout.palette[c][i] = eightBit ? std::uint8_t(maps[c][i]) : to8(maps[c][i]);
 }
 
+// Fewer than 8 bits only for one grey or palette sample a pixel; RGB at 8 or 16 only.
+void checkBits(const Layout& layout) {
+    const bool fewBits = layout.bits == 1 || layout.bits == 2 || layout.bits == 4;
+    bool supported = layout.bits == 8;
+    if (layout.kind == Kind::Grey) supported = supported || fewBits || layout.bits == 16;
+    if (layout.kind == Kind::Palette) supported = supported || fewBits;
+    if (layout.kind == Kind::Rgb) supported = supported || layout.bits == 16;
+    if (!supported || (fewBits && layout.samplesPerPixel != 1))
+        fail(std::to_string(layout.bits) +
+             " bits per sample are not supported for this kind of picture");
+}
+
+// The first extra sample is alpha when the file says so; any other extra sample is
+// ignored, as viewers do.
+void readAlpha(TIFF* tiff, int colourSamples, Layout& layout) {
+    std::uint16_t extraCount = 0;
+    std::uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    if (layout.kind == Kind::Palette || extraCount == 0 || extraTypes == nullptr ||
+        layout.samplesPerPixel <= colourSamples)
+        return;
+    if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA) {
+        layout.alphaIndex = colourSamples;
+        layout.premultiplied = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+}
+
 Layout readLayout(TIFF* tiff) {
     Layout layout;
     layout.bits = field16(tiff, TIFFTAG_BITSPERSAMPLE);
@@ -100,23 +127,8 @@ Layout readLayout(TIFF* tiff) {
     if (layout.samplesPerPixel < colourSamples)
         fail(std::to_string(layout.samplesPerPixel) + " samples per pixel are too few");
 
-    const bool fewBits = layout.bits == 1 || layout.bits == 2 || layout.bits == 4;
-    const bool bitsOk = layout.kind == Kind::Grey ? fewBits || layout.bits == 8 || layout.bits == 16
-                        : layout.kind == Kind::Palette ? fewBits || layout.bits == 8
-                                                       : layout.bits == 8 || layout.bits == 16;
-    if (!bitsOk || (fewBits && layout.samplesPerPixel != 1))
-        fail(std::to_string(layout.bits) +
-             " bits per sample are not supported for this kind of picture");
-
-    std::uint16_t extraCount = 0;
-    std::uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    if (layout.kind != Kind::Palette && extraCount > 0 && extraTypes != nullptr &&
-        layout.samplesPerPixel > colourSamples &&
-        (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA)) {
-        layout.alphaIndex = colourSamples;
-        layout.premultiplied = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    }
+    checkBits(layout);
+    readAlpha(tiff, colourSamples, layout);
     if (layout.kind == Kind::Palette) readPalette(tiff, layout);
     return layout;
 }
