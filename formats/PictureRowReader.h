@@ -38,9 +38,11 @@ class PictureRowReader {
 // PictureFormatError. The bytes must outlive the reader.
 std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
                                                 const DecodeOptions& options = {});
-// Reads from where the stream stands; the stream is not closed.
+// Reads from where the stream stands; the stream is not closed, and is left somewhere
+// after the picture (the reader reads ahead in blocks).
 std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOptions& options = {});
-// Reads from where the descriptor stands (a pipe is fine); the descriptor is not closed.
+// Reads from where the descriptor stands (a pipe is fine); the descriptor is not closed,
+// and is left somewhere after the picture (the reader reads ahead in blocks).
 std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options = {});
 
 }  // namespace greylab::formats

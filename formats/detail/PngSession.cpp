@@ -1,5 +1,6 @@
 #include "formats/detail/PngSession.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -71,7 +72,10 @@ bool guardedCreate(PngReading& r, std::size_t maxChunkBytes) {
     if (r.info == nullptr) return false;
     // Sizes are checked by the caller against its own limit, with its own message.
     png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_chunk_malloc_max(r.png, maxChunkBytes);
+    // Ancillary chunks (profiles, texts) are held whole and may be compressed a thousand to
+    // one: none may take more than libpng's own default, 8 MB, or the caller's limit.
+    png_set_chunk_malloc_max(r.png,
+                             std::min<std::size_t>(maxChunkBytes, PNG_USER_CHUNK_MALLOC_MAX));
     png_set_read_fn(r.png, &r, readBytes);
     return true;
 }
