@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 
-.PHONY: run build test test-asan bench fuzz package clean
+.PHONY: run build test test-asan test-tsan lint bench fuzz package clean
 
 build:
 	scripts/install-deps.sh base
@@ -25,6 +25,22 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) -LE e2e --no-tests=error
+
+# greylab-batch runs files on several threads over a shared allocation cache: its tests and
+# the allocator's under ThreadSanitizer.
+test-tsan:
+	scripts/install-deps.sh base test tsan
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target greylab-batch pixels_large_buffer_test
+	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer" --no-tests=error
+
+# The house rules: formatting, layering, and clang-tidy over the production code.
+lint:
+	scripts/install-deps.sh base test lint
+	cmake --preset release
+	scripts/check-format.sh
+	scripts/check-layers.py
+	scripts/run-clang-tidy.sh build/release
 
 bench:
 	scripts/install-deps.sh base bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <utility>
+#include <optional>
 
 #include "batch/StepRefused.h"
 #include "platform/graphics/ErrorText.h"
@@ -36,15 +36,15 @@ void refuseIf(const char* refusal) {
 // (the result view a copy of the source view), the steps, then "save".
 void runCommands(const std::string& input, const std::string& output,
                  const std::vector<Step>& steps) {
-    TBitmap source = loadPictureFile(input);
+    TBitmap result = loadPictureFile(input);
     // Only Grey Tone reads the source view. When it runs at most once, the loaded bitmap
     // itself serves as the result view, without a copy of the picture, and the grey tone
     // is made in place.
     const auto greySteps = std::ranges::count_if(
         steps, [](const Step& step) { return step.kind == Step::Kind::Grey; });
-    const bool sourceKept = greySteps > 1;
-    TBitmap result = sourceKept ? TBitmap(source) : std::move(source);
-    const TBitmap& sourceView = sourceKept ? source : result;
+    const std::optional<TBitmap> source =
+        greySteps > 1 ? std::optional<TBitmap>(result) : std::nullopt;
+    const TBitmap& sourceView = source ? *source : result;
     beginImage(newImageMatrices(result.Height(), result.Width()));
 
     for (const Step& step : steps) {

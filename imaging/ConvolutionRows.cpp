@@ -122,7 +122,7 @@ struct VariableWeights {
             sum = hn::Add(sum, hn::Mul(Pixels(RowOf(rows, k / 3) + k % 3), hn::Set(d, w[k])));
         return sum;
     }
-    std::int16_t w[9];
+    std::int16_t w[9] = {};
 };
 
 // ⌊I + w·D⌋ = I + D + ⌊(w − 1)·D⌋.

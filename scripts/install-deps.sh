@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that a build needs, skipping those already present.
-# Usage: scripts/install-deps.sh [base|test|asan|bench|fuzz|package]...
+# Usage: scripts/install-deps.sh [base|test|asan|tsan|lint|bench|fuzz|package]...
 set -euo pipefail
 
-base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev)
+base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev
+      librsvg2-bin)
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pyatspi dbus-daemon)
 asan=(clang libclang-rt-14-dev)
+tsan=(clang libclang-rt-14-dev)
+lint=(clang-format clang-tidy)
 bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3)
 fuzz=(clang libclang-rt-14-dev)
 package=(librsvg2-bin scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
@@ -25,6 +28,11 @@ done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Say exactly what is about to run, before it runs.
+update=($sudo apt-get update -qq)
+install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
+echo "Installing the missing packages: ${missing[*]}"
+echo "+ ${update[*]}"
+"${update[@]}"
+echo "+ ${install[*]}"
+"${install[@]}"

@@ -115,7 +115,7 @@ HWY_INLINE void WriteGreyRow(const std::uint8_t* in, std::uint8_t* bgr, std::uin
         // Asking for the input well ahead lets its loads from memory overlap the work on
         // the groups before it (some 15 % on a 24 MP picture). A hint past the row's end
         // is harmless; the address is formed as an integer, not as a pointer past it.
-        hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(
+        hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
             reinterpret_cast<std::uintptr_t>(in + kInBytes * j) + kPrefetchBytes));
         const GreyVec v = greyOf(in + kInBytes * j);
         StoreGreyPixels<kStream>(v, bgr + 3 * j);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -155,7 +156,7 @@ void checkMasks(const ColorMasks& masks, std::uint32_t bits) {
         if ((m.value & ~depthBits) != 0)
             failInvalid(std::string("the ") + m.name + " mask " + hex(m.value) + " is wider than " +
                         std::to_string(bits) + " bits per pixel");
-        const std::uint32_t shifted = m.value >> __builtin_ctz(m.value);
+        const std::uint32_t shifted = m.value >> std::countr_zero(m.value);
         if ((shifted & (shifted + 1)) != 0)
             failInvalid(std::string("the ") + m.name + " mask " + hex(m.value) +
                         " is not one contiguous run of bits");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/graphics/Exceptions.h"
 
@@ -63,44 +64,32 @@ TBitmap::TBitmap(const TBitmap& other)
 TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this != &other) {
         TBitmap copy(other);
-        auto onChange = std::move(onChange_);
-        *this = std::move(copy);
-        onChange_ = std::move(onChange);
+        takePicture(copy);
         changed();
     }
     return *this;
 }
 
-TBitmap::TBitmap(TBitmap&& other) noexcept
-    : width_(other.width_),
-      height_(other.height_),
-      format_(other.format_),
-      palette_(std::move(other.palette_)),
-      headerForm_(other.headerForm_),
-      masks_(other.masks_),
-      pixels_(std::move(other.pixels_)),
-      pixelsStale_(other.pixelsStale_),
-      onChange_(std::move(other.onChange_)) {
-    other.width_ = other.height_ = 0;
-    other.format_ = pfDevice;
-    other.pixelsStale_ = true;
-}
+TBitmap::TBitmap(TBitmap&& other) noexcept { takePicture(other); }
 
 TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     if (this != &other) {
-        width_ = other.width_;
-        height_ = other.height_;
-        format_ = other.format_;
-        palette_ = std::move(other.palette_);
-        headerForm_ = other.headerForm_;
-        masks_ = other.masks_;
-        pixels_ = std::move(other.pixels_);
-        pixelsStale_ = other.pixelsStale_;
-        other.width_ = other.height_ = 0;
-        other.format_ = pfDevice;
-        other.pixelsStale_ = true;
+        takePicture(other);
+        changed();
     }
     return *this;
+}
+
+void TBitmap::takePicture(TBitmap& other) noexcept {
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    format_ = std::exchange(other.format_, pfDevice);
+    palette_ = std::move(other.palette_);
+    other.palette_.clear();
+    headerForm_ = std::exchange(other.headerForm_, BmpHeaderForm::Info);
+    masks_ = std::exchange(other.masks_, ColorMasks{});
+    pixels_ = std::move(other.pixels_);
+    pixelsStale_ = std::exchange(other.pixelsStale_, true);
 }
 
 void TBitmap::SetHeight(int height) {

@@ -48,6 +48,10 @@ TPixelFormat pixelFormatForBits(int bits, const ColorMasks& masks = {});
 // Bytes per row at a width and depth, rounded up to a multiple of 4; 0 when it would overflow.
 std::size_t bmpStride(int width, int bitsPerPixel);
 
+// The change callback belongs to the bitmap's owner, not to the picture: copies and moves
+// carry the picture only. A new bitmap made by copying or moving has no callback; an
+// assigned one keeps its own and calls it, since its picture changed. A moved-from bitmap
+// is empty.
 class TBitmap {
 public:
     TBitmap() = default;
@@ -89,6 +93,8 @@ public:
     void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
 private:
+    // Takes the picture of `other` (everything but the callback); `other` is left empty.
+    void takePicture(TBitmap& other) noexcept;
     void changed();
     void ensurePixels() const;
     void checkRow(int row) const;

@@ -25,6 +25,12 @@ void saveBitmapFile(const TBitmap& bitmap, const std::string& path);
 
 class TPicture {
 public:
+    // The bitmap reports its changes to this picture, which is therefore never copied or
+    // moved: it stays where its view made it.
+    TPicture() = default;
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+
     bool HasGraphic() const noexcept { return bitmap_.has_value(); }
 
     void LoadFromFile(const std::string& path) { Assign(loadPictureFile(path)); }

@@ -50,7 +50,7 @@ void TApplication::Terminate() {
     exit(0);
 }
 
-void TApplication::ShowException(std::exception_ptr failure) {
+void TApplication::ShowException(const std::exception_ptr& failure) {
     std::string message;
     try {
         std::rethrow_exception(failure);

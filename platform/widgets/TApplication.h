@@ -46,7 +46,7 @@ public:
     void Terminate();
 
     // The error box for a failure (an EAbort is dropped without a word).
-    static void ShowException(std::exception_ptr failure);
+    static void ShowException(const std::exception_ptr& failure);
 
     // Runs an event handler and reports what escapes it. Handlers are run through here so
     // that a failure never unwinds through Qt's own frames, which are not built to pass

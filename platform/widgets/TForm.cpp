@@ -46,14 +46,11 @@ void TForm::Show() {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
-    auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
-    if (app != nullptr && app->MainForm() == this) {
-        app->Terminate();
-        event->accept();
-        return;
-    }
-    // A secondary window is only hidden; its controls keep their state.
+    // No window refuses to close, and closing only hides it: its controls keep their state.
+    // Closing the main window ends the run as well.
     event->accept();
+    auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
+    if (app != nullptr && app->MainForm() == this) app->Terminate();
 }
 
 }  // namespace greylab

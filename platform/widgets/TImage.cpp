@@ -7,11 +7,12 @@
 namespace greylab {
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
-    // Painting covers only the picture; the window's background shows elsewhere.
+    // A new picture, or a new size or format of its bitmap, is painted at the next paint.
     picture_.SetOnChange([this] { update(); });
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+    // Painting covers only the picture; the window's background shows elsewhere.
     if (!picture_.HasGraphic()) return;
     const QImage image = visibleImage(picture_.Bitmap(), size());
     if (image.isNull()) return;

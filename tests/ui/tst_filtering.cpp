@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(firstGreyMismatch(preview(), GreyMatrix), QString());
         QCOMPARE(Form3->ListBox1->count(), kMaskCount);
         for (int k = 0; k < kMaskCount; ++k)
-            QCOMPARE(Form3->ListBox1->item(k)->text().toStdString(), std::string(FilterMaskNames[k]));
+            QCOMPARE(Form3->ListBox1->item(k)->text().toStdString(), std::string(FilterMaskNames[std::size_t(k)]));
     }
 
     void selectingARowShowsTheMaskAndPreviewsTheConvolution_data() {

@@ -78,9 +78,9 @@ TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
                     const std::size_t rowBytes =
                         (static_cast<std::size_t>(width) * depth.bits + 7) / 8;
                     const std::size_t stride = (rowBytes + 3) / 4 * 4;
-                    std::vector<Bytes> stored(height);
+                    std::vector<Bytes> stored(static_cast<std::size_t>(height));
                     Bytes pixels;
-                    for (int s = 0; s < height; ++s) {
+                    for (std::size_t s = 0; s < stored.size(); ++s) {
                         for (std::size_t i = 0; i < rowBytes; ++i)
                             stored[s].push_back(static_cast<std::uint8_t>(s * 64 + i * 3 + 1));
                         pixels.insert(pixels.end(), stored[s].begin(), stored[s].end());
@@ -101,11 +101,11 @@ TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
                     EXPECT_EQ(bitmap.HeaderForm(), BmpHeaderForm::Info);
                     EXPECT_EQ(bitmap.Palette(), recipe.palette);
                     for (int y = 0; y < height; ++y) {
-                        EXPECT_EQ(rowOf(bitmap, y, rowBytes), stored[topDown ? y : height - 1 - y])
+                        EXPECT_EQ(rowOf(bitmap, y, rowBytes), stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)])
                             << "row " << y;
                         EXPECT_EQ(rowOf(bitmap, y, stride),
                                   [&] {
-                                      Bytes expected = stored[topDown ? y : height - 1 - y];
+                                      Bytes expected = stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)];
                                       expected.resize(stride, 0);
                                       return expected;
                                   }())

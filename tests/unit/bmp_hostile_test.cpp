@@ -77,7 +77,7 @@ Bytes with(BmpRecipe recipe, Change change) {
 }
 
 Bytes cut(const Bytes& file, std::size_t length) {
-    return Bytes(file.begin(), file.begin() + length);
+    return Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 struct HostileCase {

@@ -18,7 +18,7 @@ namespace {
 using testing::Bgr24Image;
 
 struct GreyCase {
-    int blue, green, red, grey;
+    std::uint8_t blue, green, red, grey;
 };
 
 // The pixel values of the rule; the remainder of the division is dropped.
@@ -29,7 +29,7 @@ constexpr GreyCase kGreyCases[] = {
 
 TEST(GreyRule, DropsTheRemainderOfTheAverage) {
     for (const auto& c : kGreyCases) {
-        SCOPED_TRACE(::testing::Message() << c.blue << "," << c.green << "," << c.red);
+        SCOPED_TRACE(::testing::Message() << int{c.blue} << "," << int{c.green} << "," << int{c.red});
         EXPECT_EQ(greyValue(c.blue, c.green, c.red), c.grey);
 
         // The row kernel gives the same value, in all three bytes and in the matrix.
@@ -49,7 +49,10 @@ TEST(GreyRule, DropsTheRemainderOfTheAverage) {
 }
 
 TEST(GreyRule, EqualChannelsKeepTheirValue) {
-    for (int v = 0; v < 256; ++v) EXPECT_EQ(greyValue(v, v, v), v);
+    for (int v = 0; v < 256; ++v) {
+        const auto same = static_cast<std::uint8_t>(v);
+        EXPECT_EQ(greyValue(same, same, same), same);
+    }
 }
 
 // Every one of the 2^24 colours in one row, on the target this machine dispatches to: the

@@ -77,7 +77,7 @@ std::string inChild(const std::function<std::string()>& job) {
     std::string text;
     char buffer[256];
     for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, got);
+        text.append(buffer, static_cast<std::size_t>(got));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);

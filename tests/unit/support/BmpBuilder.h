@@ -37,7 +37,7 @@ inline void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t
 }
 
 inline void putU32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 inline std::vector<std::uint8_t> buildBmp(const BmpRecipe& recipe) {
@@ -113,11 +113,12 @@ inline TBitmap patternBitmap(int width, int height, TPixelFormat format) {
     TBitmap bitmap;
     bitmap.SetShape(width, height, format);
     const int bits = bitmap.BitsPerPixel();
-    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = bitmap.ScanLine(y);
         for (std::size_t i = 0; i < rowBytes; ++i)
-            row[i] = static_cast<std::uint8_t>(y * 31 + i * 7 + 1);
+            row[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(y) * 31 + i * 7 + 1);
     }
     if (bits <= 8) bitmap.SetPalette(distinctPalette(std::size_t{1} << bits));
     return bitmap;

@@ -48,7 +48,7 @@ inline void forEachRowLayout(
     const std::function<void(RowStores stores, std::size_t offset, std::size_t width)>& check) {
     for (RowStores stores : {RowStores::Cached, RowStores::Streamed})
         for (std::size_t offset = 0; offset < 32; ++offset)
-            for (std::size_t width : {1, 5, 16, 17, 31, 32, 33, 47, 64, 97, 130}) {
+            for (std::size_t width : {1u, 5u, 16u, 17u, 31u, 32u, 33u, 47u, 64u, 97u, 130u}) {
                 SCOPED_TRACE(::testing::Message()
                              << (stores == RowStores::Streamed ? "streamed" : "cached")
                              << ", offset " << offset << ", width " << width);

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Checks that includes point one way, down through the layers, that a module's internal
+headers (its detail/ folder) are included only from that module, and that the refusal
+sentences are written in one place. Prints every breach and exits 1 when there is one."""
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+
+# module → modules it may include (itself always).
+ALLOWED = {
+    "pixels": [],
+    "imaging": ["pixels"],
+    "platform/graphics": ["pixels"],
+    "formats": [],
+    "session": ["imaging", "platform/graphics", "pixels"],
+    "platform/widgets": ["platform/graphics", "pixels"],
+    "ui": ["session", "platform/widgets", "platform/graphics", "imaging", "pixels"],
+    "app": ["ui", "platform/widgets"],
+    "batch": ["session", "formats", "platform/graphics", "imaging", "pixels"],
+}
+MODULES = sorted(ALLOWED, key=len, reverse=True)  # platform/graphics before platform
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SENTENCES_HEADER = "session/Refusals.h"
+
+
+def module_of(path):
+    for module in MODULES:
+        if path == module or path.startswith(module + "/"):
+            return module
+    return None
+
+
+def tracked(*patterns):
+    out = subprocess.run(["git", "ls-files", *patterns], cwd=ROOT, check=True,
+                         capture_output=True, text=True).stdout
+    return [line for line in out.splitlines() if line]
+
+
+def main():
+    breaches = []
+    sources = tracked("*.cpp", "*.h")
+    for path in sources:
+        text = (ROOT / path).read_text(errors="replace")
+        own = module_of(path)
+        for included in INCLUDE.findall(text):
+            target = module_of(included)
+            if target is None:
+                continue  # generated headers, tests' own support, moc files
+            if "/detail/" in included and target != own:
+                breaches.append(f"{path}: includes {included}, internal to {target}/")
+            if own is not None and target != own and target not in ALLOWED[own]:
+                breaches.append(f"{path}: {own}/ may not include {included}")
+
+    sentences = re.findall(r'= "([^"]+)";', (ROOT / SENTENCES_HEADER).read_text())
+    if len(sentences) < 4:
+        breaches.append(f"{SENTENCES_HEADER}: expected the refusal sentences there")
+    program = [p for p in sources if module_of(p) is not None]
+    for sentence in sentences:
+        holders = [p for p in program if sentence in (ROOT / p).read_text(errors="replace")]
+        if holders != [SENTENCES_HEADER]:
+            breaches.append(f'"{sentence}" is written in {", ".join(holders)}')
+
+    for breach in breaches:
+        print(breach)
+    print(f"layers: {len(sources)} files, {len(breaches)} breaches")
+    return 1 if breaches else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
