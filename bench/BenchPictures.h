@@ -8,8 +8,8 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "pixels/ByteMatrix.h"
 #include "imaging/GreyTone.h"
+#include "pixels/ByteMatrix.h"
 #include "pixels/LargeBuffer.h"
 #include "pixels/PixelRows.h"
 

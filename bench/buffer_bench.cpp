@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "pixels/LargeBuffer.h"
 #include "bench/Statistics.h"
+#include "pixels/LargeBuffer.h"
 
 namespace greylab::bench {
 namespace {

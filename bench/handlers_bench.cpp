@@ -14,11 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "session/ImageState.h"
+#include "platform/graphics/TPicture.h"
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/TApplication.h"
 #include "platform/widgets/TFileDialogs.h"
-#include "platform/graphics/TPicture.h"
+#include "session/ImageState.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -31,11 +31,17 @@ constexpr int kHeight = 4000;
 
 // Answers every file dialog with a fixed name and lets no box wait for a user.
 class AnsweringDialogs final : public ModalInteractions {
-public:
+  public:
     QString openName, saveName;
     int boxes = 0;
-    bool executeOpenDialog(TOpenDialog& d) override { d.FileName = openName; return true; }
-    bool executeSaveDialog(TSaveDialog& d) override { d.FileName = saveName; return true; }
+    bool executeOpenDialog(TOpenDialog& d) override {
+        d.FileName = openName;
+        return true;
+    }
+    bool executeSaveDialog(TSaveDialog& d) override {
+        d.FileName = saveName;
+        return true;
+    }
     void showMessage(const QString&, const QString&) override { ++boxes; }
     void showError(const QString&, const QString&) override { ++boxes; }
 };
@@ -143,7 +149,8 @@ void BM_SessionPeakMemory(benchmark::State& state) {
     const double buffers = static_cast<double>(
         bytesOf(Form1->Image1->Picture().Bitmap()) + bytesOf(Form1->Image2->Picture().Bitmap()) +
         bytesOf(Form2->Image1->Picture().Bitmap()) + bytesOf(Form3->Image1->Picture().Bitmap()) +
-        2 * static_cast<std::size_t>(GreyMatrix.rows()) * static_cast<std::size_t>(GreyMatrix.cols()));
+        2 * static_cast<std::size_t>(GreyMatrix.rows()) *
+            static_cast<std::size_t>(GreyMatrix.cols()));
     // The process's peak only grows: a repetition opens over the picture already held, which
     // is not the session being measured, so every repetition reports the first one's peak.
     static const double peak = static_cast<double>(peakResidentKiB()) * 1024.0;
@@ -157,12 +164,30 @@ void BM_SessionPeakMemory(benchmark::State& state) {
 
 using namespace greylab::bench;
 
-BENCHMARK(BM_SessionPeakMemory)->Name("session_peak_memory/6000x4000/greylab")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SliderStep)->Name("slider_step/6000x4000/greylab")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListSelection)->Name("list_selection/6000x4000/greylab")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GreyTone)->Name("grey_tone_command/6000x4000/greylab")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Open)->Name("open_command/6000x4000/greylab")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Name("save_command/6000x4000/greylab")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionPeakMemory)
+    ->Name("session_peak_memory/6000x4000/greylab")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SliderStep)
+    ->Name("slider_step/6000x4000/greylab")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ListSelection)
+    ->Name("list_selection/6000x4000/greylab")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GreyTone)
+    ->Name("grey_tone_command/6000x4000/greylab")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Open)
+    ->Name("open_command/6000x4000/greylab")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Save)
+    ->Name("save_command/6000x4000/greylab")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     using namespace greylab;

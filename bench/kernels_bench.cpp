@@ -9,14 +9,14 @@
 #include <string>
 
 #include "bench/BenchPictures.h"
+#include "bench/OpenCvThreads.h"
+#include "bench/Statistics.h"
 #include "imaging/Binarise.h"
 #include "imaging/Convolution.h"
 #include "imaging/FilterMasks.h"
 #include "imaging/GreyTone.h"
 #include "imaging/GreyWrite.h"
 #include "imaging/KernelTarget.h"
-#include "bench/OpenCvThreads.h"
-#include "bench/Statistics.h"
 
 namespace greylab::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/BmpBuilder.h"
 #include "platform/graphics/BmpCodec.h"
+#include "tests/unit/support/BmpBuilder.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ BmpRecipe rle(std::uint16_t bits, Bytes data) {
 }
 
 BmpRecipe fields(std::uint32_t headerSize, std::uint32_t compression, std::uint16_t bits,
-               std::vector<std::uint32_t> masks) {
+                 std::vector<std::uint32_t> masks) {
     BmpRecipe recipe;
     recipe.headerSize = headerSize;
     recipe.compression = compression;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "imaging/detail/ConvolutionRows.h"
 #include "imaging/MaskClass.h"
+#include "imaging/detail/ConvolutionRows.h"
 
 namespace greylab {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/RowStores.h"
 #include "pixels/ByteMatrix.h"
 #include "pixels/PixelRows.h"
-#include "imaging/RowStores.h"
 
 namespace greylab {
 

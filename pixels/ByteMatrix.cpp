@@ -22,7 +22,8 @@ void copyCells(const ByteMatrix& source, ByteMatrix& target, int height, int wid
     const int rows = std::min({height, source.rows(), target.rows()});
     const int cols = std::min({width, source.cols(), target.cols()});
     if (rows <= 0 || cols <= 0) return;
-    for (int i = 0; i < rows; ++i) std::memcpy(target[i], source[i], static_cast<std::size_t>(cols));
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(target[i], source[i], static_cast<std::size_t>(cols));
 }
 
 }  // namespace greylab

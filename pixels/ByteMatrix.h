@@ -11,7 +11,7 @@
 namespace greylab {
 
 class ByteMatrix {
-public:
+  public:
     ByteMatrix() = default;
     // Every cell starts at 0. Throws std::bad_alloc when the memory cannot be obtained.
     ByteMatrix(int rows, int cols);
@@ -25,12 +25,14 @@ public:
     int cols() const noexcept { return cols_; }
     bool empty() const noexcept { return rows_ == 0 || cols_ == 0; }
 
-    std::uint8_t* operator[](int row) noexcept { return rowPointers_[static_cast<std::size_t>(row)]; }
+    std::uint8_t* operator[](int row) noexcept {
+        return rowPointers_[static_cast<std::size_t>(row)];
+    }
     const std::uint8_t* operator[](int row) const noexcept {
         return rowPointers_[static_cast<std::size_t>(row)];
     }
 
-private:
+  private:
     LargeBuffer block_;
     std::vector<std::uint8_t*> rowPointers_;
     int rows_ = 0;

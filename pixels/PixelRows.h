@@ -14,7 +14,9 @@ struct Bgr24Rows {
     int height = 0;
     int width = 0;
 
-    std::uint8_t* row(int i) const noexcept { return first + static_cast<std::ptrdiff_t>(i) * stride; }
+    std::uint8_t* row(int i) const noexcept {
+        return first + static_cast<std::ptrdiff_t>(i) * stride;
+    }
 };
 
 struct ConstBgr24Rows {

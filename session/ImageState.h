@@ -12,12 +12,12 @@
 
 namespace greylab {
 
-extern thread_local bool ImageLoaded;            // an image has been opened successfully
-extern thread_local bool GreyConverted;          // GreyMatrix holds the grey tone of that image
-extern thread_local std::int32_t Threshold;      // the threshold (128 until the slider moves)
-extern thread_local ByteMatrix GreyMatrix;       // the working grey image
-extern thread_local ByteMatrix FilterMatrix;     // the result of the last convolution
-extern thread_local float CurrentMask[9];        // the mask last chosen, row by row
+extern thread_local bool ImageLoaded;         // an image has been opened successfully
+extern thread_local bool GreyConverted;       // GreyMatrix holds the grey tone of that image
+extern thread_local std::int32_t Threshold;   // the threshold (128 until the slider moves)
+extern thread_local ByteMatrix GreyMatrix;    // the working grey image
+extern thread_local ByteMatrix FilterMatrix;  // the result of the last convolution
+extern thread_local float CurrentMask[9];     // the mask last chosen, row by row
 
 // True when a filtering "ok" may copy FilterMatrix: a mask was selected since the
 // filtering window's preview was last prepared, so FilterMatrix is what the preview shows.

@@ -8,13 +8,11 @@ const char* greyImageRefusal() {
 }
 
 const char* staleWindowRefusal(const TBitmap& preview, const TBitmap& result) {
-    const bool matches = GreyConverted && result.PixelFormat() == pf24bit &&
-                         preview.PixelFormat() == pf24bit && preview.Height() == result.Height() &&
-                         preview.Width() == result.Width() &&
-                         GreyMatrix.rows() == result.Height() &&
-                         GreyMatrix.cols() == result.Width() &&
-                         FilterMatrix.rows() == result.Height() &&
-                         FilterMatrix.cols() == result.Width();
+    const bool matches =
+        GreyConverted && result.PixelFormat() == pf24bit && preview.PixelFormat() == pf24bit &&
+        preview.Height() == result.Height() && preview.Width() == result.Width() &&
+        GreyMatrix.rows() == result.Height() && GreyMatrix.cols() == result.Width() &&
+        FilterMatrix.rows() == result.Height() && FilterMatrix.cols() == result.Width();
     return matches ? nullptr : kNeedsGreyTone;
 }
 

@@ -1,12 +1,12 @@
 #include "ui/Unit1.h"
 
 #include "platform/widgets/Modal.h"
+#include "session/FilterSteps.h"
 #include "session/GreyToneStep.h"
 #include "session/ImageState.h"
 #include "session/OpenStep.h"
 #include "session/Refusals.h"
 #include "session/ThresholdSteps.h"
-#include "session/FilterSteps.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
@@ -41,7 +41,8 @@ void TForm1::Button1Click(QObject*) {
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const char* refusal = greyToneRefusal([this]() -> const TBitmap& { return Image1->Picture().Bitmap(); })) {
+    if (const char* refusal =
+            greyToneRefusal([this]() -> const TBitmap& { return Image1->Picture().Bitmap(); })) {
         ShowMessage(refusal);
         return;
     }

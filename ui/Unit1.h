@@ -11,7 +11,7 @@ namespace greylab {
 
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
 
     TOpenDialog OpenDialog1;

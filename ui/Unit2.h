@@ -10,7 +10,7 @@ namespace greylab {
 
 class TForm2 : public TForm, public Ui::TForm2 {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget* parent = nullptr);
 
     void closeClick(QObject* Sender);

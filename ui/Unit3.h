@@ -11,7 +11,7 @@ namespace greylab {
 
 class TForm3 : public TForm, public Ui::TForm3 {
     Q_OBJECT
-public:
+  public:
     explicit TForm3(QWidget* parent = nullptr);
 
     void Button2Click(QObject* Sender);  // close

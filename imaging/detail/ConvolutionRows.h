@@ -2,8 +2,8 @@
 // The vector kernels of the convolution (Convolution.h), for the masks that classifyMask
 // recognises. Internal to the core.
 
-#include "pixels/ByteMatrix.h"
 #include "imaging/MaskClass.h"
+#include "pixels/ByteMatrix.h"
 
 namespace greylab {
 

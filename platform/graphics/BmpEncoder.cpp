@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include "pixels/LargeBuffer.h"
 #include "platform/graphics/BmpBytes.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/BmpFormat.h"
 #include "platform/graphics/Exceptions.h"
-#include "pixels/LargeBuffer.h"
 
 namespace greylab {
 

@@ -16,9 +16,9 @@
 #include <span>
 #include <string>
 
+#include "pixels/LargeBuffer.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
-#include "pixels/LargeBuffer.h"
 #include "platform/graphics/TPicture.h"
 
 namespace greylab {

@@ -10,31 +10,43 @@ namespace greylab {
 
 int bitsPerPixel(TPixelFormat format) {
     switch (format) {
-        case pf1bit: return 1;
-        case pf4bit: return 4;
-        case pf8bit: return 8;
+        case pf1bit:
+            return 1;
+        case pf4bit:
+            return 4;
+        case pf8bit:
+            return 8;
         case pf15bit:
-        case pf16bit: return 16;
-        case pf24bit: return 24;
+        case pf16bit:
+            return 16;
+        case pf24bit:
+            return 24;
         case pfDevice:
         case pf32bit:
-        case pfCustom: return 32;
+        case pfCustom:
+            return 32;
     }
     return 32;
 }
 
 TPixelFormat pixelFormatForBits(int bits, const ColorMasks& masks) {
     switch (bits) {
-        case 1: return pf1bit;
-        case 4: return pf4bit;
-        case 8: return pf8bit;
+        case 1:
+            return pf1bit;
+        case 4:
+            return pf4bit;
+        case 8:
+            return pf8bit;
         case 16:
             return (masks == ColorMasks{} || masks == ColorMasks{0x7C00, 0x03E0, 0x001F, 0})
                        ? pf15bit
                        : pf16bit;
-        case 24: return pf24bit;
-        case 32: return pf32bit;
-        default: return pfCustom;
+        case 24:
+            return pf24bit;
+        case 32:
+            return pf32bit;
+        default:
+            return pfCustom;
     }
 }
 

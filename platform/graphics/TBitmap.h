@@ -16,7 +16,17 @@
 
 namespace greylab {
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 
 struct TRGBQuad {
     std::uint8_t rgbBlue = 0;
@@ -53,7 +63,7 @@ std::size_t bmpStride(int width, int bitsPerPixel);
 // assigned one keeps its own and calls it, since its picture changed. A moved-from bitmap
 // is empty.
 class TBitmap {
-public:
+  public:
     TBitmap() = default;
     TBitmap(const TBitmap& other);
     TBitmap& operator=(const TBitmap& other);
@@ -92,7 +102,7 @@ public:
     // Called after every real change of size or format (a view repaints then).
     void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
-private:
+  private:
     // Takes the picture of `other` (everything but the callback); `other` is left empty.
     void takePicture(TBitmap& other) noexcept;
     void changed();

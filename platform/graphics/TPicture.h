@@ -24,7 +24,7 @@ TBitmap loadPictureFile(const std::string& path);
 void saveBitmapFile(const TBitmap& bitmap, const std::string& path);
 
 class TPicture {
-public:
+  public:
     // The bitmap reports its changes to this picture, which is therefore never copied or
     // moved: it stays where its view made it.
     TPicture() = default;
@@ -43,7 +43,7 @@ public:
     // Called whenever the picture or its bitmap's size or format changes.
     void SetOnChange(std::function<void()> onChange);
 
-private:
+  private:
     void changed();
 
     std::optional<TBitmap> bitmap_;

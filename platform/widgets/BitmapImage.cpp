@@ -32,14 +32,19 @@ std::uint32_t pixelAt(const std::uint8_t* row, int column, int bits) {
     const auto x = static_cast<std::size_t>(column);
     const auto byte = [row](std::size_t at) { return static_cast<std::uint32_t>(row[at]); };
     switch (bits) {
-        case 1: return (byte(x / 8) >> (7 - x % 8)) & 1u;
-        case 4: return (byte(x / 2) >> (x % 2 == 0 ? 4 : 0)) & 0xFu;
-        case 8: return byte(x);
-        case 16: return byte(2 * x) | (byte(2 * x + 1) << 8);
+        case 1:
+            return (byte(x / 8) >> (7 - x % 8)) & 1u;
+        case 4:
+            return (byte(x / 2) >> (x % 2 == 0 ? 4 : 0)) & 0xFu;
+        case 8:
+            return byte(x);
+        case 16:
+            return byte(2 * x) | (byte(2 * x + 1) << 8);
         case 32:
             return byte(4 * x) | (byte(4 * x + 1) << 8) | (byte(4 * x + 2) << 16) |
                    (byte(4 * x + 3) << 24);
-        default: return 0;
+        default:
+            return 0;
     }
 }
 

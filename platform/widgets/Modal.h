@@ -11,7 +11,7 @@ class TOpenDialog;
 class TSaveDialog;
 
 class ModalInteractions {
-public:
+  public:
     virtual ~ModalInteractions() = default;
     // True when the user confirmed a name, which is then in the dialog's FileName.
     virtual bool executeOpenDialog(TOpenDialog& dialog) = 0;

@@ -7,7 +7,7 @@
 namespace greylab {
 
 class QtModalInteractions final : public ModalInteractions {
-public:
+  public:
     bool executeOpenDialog(TOpenDialog& dialog) override;
     bool executeSaveDialog(TSaveDialog& dialog) override;
     void showMessage(const QString& caption, const QString& text) override;

@@ -14,7 +14,7 @@ namespace greylab {
 class TForm;
 
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
@@ -65,7 +65,7 @@ public:
     // The keys held down, whose repeats are dropped after a box (see HeldInput.h).
     HeldKeys& heldKeys() { return heldKeys_; }
 
-private:
+  private:
     HeldKeys heldKeys_;
     // Cleared when the main window is destroyed, so no closing ever compares against a
     // window that no longer exists.

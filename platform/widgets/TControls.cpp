@@ -112,9 +112,8 @@ void TListBox::EndPress() {
 }
 
 void TListBox::releasePress() {
-    QMouseEvent release(QEvent::MouseButtonRelease, pressedAt_,
-                        viewport()->mapToGlobal(pressedAt_), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, pressedAt_, viewport()->mapToGlobal(pressedAt_),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QListWidget::mouseReleaseEvent(&release);
 }
 

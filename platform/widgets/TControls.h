@@ -18,14 +18,14 @@ using TButton = QPushButton;
 // A lowered box drawn around other controls; it paints only its frame.
 class TBevel : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit TBevel(QWidget* parent = nullptr);
 };
 
 // A label that sizes itself to its text and keeps its left edge.
 class TLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit TLabel(QWidget* parent = nullptr);
     void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
@@ -34,7 +34,7 @@ public:
 // A slider whose OnChange fires once for each new position and never for an unchanged one.
 class TScrollBar : public QScrollBar {
     Q_OBJECT
-public:
+  public:
     explicit TScrollBar(QWidget* parent = nullptr);
     int Position() const { return value(); }
 
@@ -45,14 +45,14 @@ public:
     // nothing repeats (see HeldInput.h).
     void EndPress();
 
-signals:
+  signals:
     void OnChange();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int reportedPosition_ = 0;  // the position the last OnChange announced
     int positionBeforeChange_ = 0;
     bool pressed_ = false;
@@ -64,7 +64,7 @@ private:
 // or by the window being shown again) selects nothing.
 class TListBox : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit TListBox(QWidget* parent = nullptr);
     int ItemIndex() const { return currentRow(); }
 
@@ -75,17 +75,17 @@ public:
     // Lets go of a press on the list as its release would (see HeldInput.h).
     void EndPress();
 
-signals:
+  signals:
     void OnClick();
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     // Runs the list's own handling of one input event; selections made meanwhile are the
     // user's. What a handler asked for during it is done once the event has been handled.
     template <class Handle>
@@ -106,7 +106,7 @@ private:
 // A grid of read-only text cells addressed column first, then row.
 class TStringGrid : public QTableWidget {
     Q_OBJECT
-public:
+  public:
     explicit TStringGrid(QWidget* parent = nullptr);
     void SetCell(int col, int row, const QString& text);
     QString Cell(int col, int row) const;
@@ -115,15 +115,15 @@ public:
 // A single-text status line along the bottom edge of its window, spanning its width.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit TStatusBar(QWidget* parent = nullptr);
     void SetSimpleText(const QString& text);
     QString SimpleText() const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void followParent();
     QLabel* text_;
 };

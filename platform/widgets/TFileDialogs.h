@@ -7,14 +7,14 @@
 namespace greylab {
 
 class TOpenDialog {
-public:
+  public:
     QString Filter;    // "Description|*.EXT", the patterns matched without regard to case
     QString FileName;  // the full path chosen last
     bool Execute();
 };
 
 class TSaveDialog {
-public:
+  public:
     QString FileName;
     bool Execute();
 };

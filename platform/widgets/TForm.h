@@ -15,13 +15,13 @@ namespace greylab {
 
 class TForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm(QWidget* parent = nullptr);
 
     void Show();
     void Close() { close(); }
 
-protected:
+  protected:
     // Connects a component's event to a handler run through the application object, which
     // shows in the error box whatever failure escapes the handler.
     template <class Sender, class Signal, class Handler>

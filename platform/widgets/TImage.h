@@ -10,7 +10,7 @@ namespace greylab {
 
 class TImage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TImage(QWidget* parent = nullptr);
 
     TPicture& Picture() { return picture_; }
@@ -18,10 +18,10 @@ public:
     // Draws the view at once, before the caller goes on.
     void Repaint() { repaint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     TPicture picture_;
 };
 

@@ -17,17 +17,21 @@ namespace {
 
 bool privateMounts = false;
 
-std::uint8_t noise(int row, int col) { return std::uint8_t((row * 131 + col * 71 + row * col) % 256); }
+std::uint8_t noise(int row, int col) {
+    return std::uint8_t((row * 131 + col * 71 + row * col) % 256);
+}
 
 // A tmpfs of `kilobytes` on `folder`, read-only when asked, holding `existing` as "out.bmp".
-bool mountSmallDisk(const QString& folder, int kilobytes, const QByteArray& existing, bool readOnly) {
+bool mountSmallDisk(const QString& folder, int kilobytes, const QByteArray& existing,
+                    bool readOnly) {
     const QByteArray path = QFile::encodeName(folder);
     const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
     if (mount("tmpfs", path.constData(), "tmpfs", 0, options.constData()) != 0) return false;
     QFile file(folder + "/out.bmp");
     if (!file.open(QIODevice::WriteOnly) || file.write(existing) != existing.size()) return false;
     file.close();
-    if (readOnly && mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, options.constData()) != 0)
+    if (readOnly &&
+        mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, options.constData()) != 0)
         return false;
     return true;
 }
@@ -36,7 +40,7 @@ bool mountSmallDisk(const QString& folder, int kilobytes, const QByteArray& exis
 
 class FaultsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void savingFailsWithoutDamagingTheFileOrTheState_data() {
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<QString>("error");
@@ -55,7 +59,8 @@ private slots:
             umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
             QSKIP("mounting a tmpfs failed");
         }
-        auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        auto unmount =
+            qScopeGuard([&] { umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
 
         w.openAndGrey(w.writeBmp("big.bmp", makeGreyBitmap24(300, 200, noise)));  // 180 kB
         const Snapshot before = snapshot();
@@ -80,7 +85,8 @@ private slots:
 int main(int argc, char** argv) {
     // Mounts made by the test stay inside its own namespace; this must happen while the
     // process has a single thread, before the application starts any.
-    privateMounts = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    privateMounts = unshare(CLONE_NEWNS) == 0 &&
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     greylab::TApplication app(argc, argv);
     FaultsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -10,7 +10,9 @@ using namespace greylab::testing;
 
 namespace {
 
-std::uint8_t texture(int row, int col) { return std::uint8_t((row * 37 + col * 91 + row * col) % 256); }
+std::uint8_t texture(int row, int col) {
+    return std::uint8_t((row * 37 + col * 91 + row * col) % 256);
+}
 
 TBitmap& preview() { return Form3->Image1->Picture().Bitmap(); }
 TBitmap& result() { return Form1->Image2->Picture().Bitmap(); }
@@ -42,7 +44,7 @@ ByteMatrix copyOf(const ByteMatrix& m) {
 }
 
 class Fixture : public TestWindows {
-public:
+  public:
     explicit Fixture(int width = 23, int height = 17) {
         openAndGrey(writeBmp("texture.bmp", makeGreyBitmap24(width, height, texture)));
         click(Form1->Button4);
@@ -53,7 +55,7 @@ public:
 
 class FilteringTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void theFirstShowingShowsTheGreyImageAndNoMask() {
         Fixture f;
         QVERIFY(Form3->isVisible());
@@ -62,18 +64,24 @@ private slots:
         QCOMPARE(firstGreyMismatch(preview(), GreyMatrix), QString());
         QCOMPARE(Form3->ListBox1->count(), kMaskCount);
         for (int k = 0; k < kMaskCount; ++k)
-            QCOMPARE(Form3->ListBox1->item(k)->text().toStdString(), std::string(FilterMaskNames[std::size_t(k)]));
+            QCOMPARE(Form3->ListBox1->item(k)->text().toStdString(),
+                     std::string(FilterMaskNames[std::size_t(k)]));
     }
 
     void selectingARowShowsTheMaskAndPreviewsTheConvolution_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("grid");
         QTest::newRow("smooth") << 0 << QStringList{"1", "1", "1", "1", "1", "1", "1", "1", "1"};
-        QTest::newRow("Sobel X") << 3 << QStringList{"1", "2", "1", "0", "0", "0", "-1", "-2", "-1"};
-        QTest::newRow("Frei & Chen X looks like Prewitt X") << 5 << QStringList{"1", "1", "1", "0", "0", "0", "-1", "-1", "-1"};
-        QTest::newRow("Frei & Chen Y looks like Prewitt Y") << 6 << QStringList{"1", "0", "-1", "1", "0", "-1", "1", "0", "-1"};
-        QTest::newRow("Laplacian II") << 8 << QStringList{"1", "1", "1", "1", "-8", "1", "1", "1", "1"};
-        QTest::newRow("unsharp") << 9 << QStringList{"0", "-1", "0", "-1", "5", "-1", "0", "-1", "0"};
+        QTest::newRow("Sobel X") << 3
+                                 << QStringList{"1", "2", "1", "0", "0", "0", "-1", "-2", "-1"};
+        QTest::newRow("Frei & Chen X looks like Prewitt X")
+            << 5 << QStringList{"1", "1", "1", "0", "0", "0", "-1", "-1", "-1"};
+        QTest::newRow("Frei & Chen Y looks like Prewitt Y")
+            << 6 << QStringList{"1", "0", "-1", "1", "0", "-1", "1", "0", "-1"};
+        QTest::newRow("Laplacian II")
+            << 8 << QStringList{"1", "1", "1", "1", "-8", "1", "1", "1", "1"};
+        QTest::newRow("unsharp") << 9
+                                 << QStringList{"0", "-1", "0", "-1", "5", "-1", "0", "-1", "0"};
     }
     void selectingARowShowsTheMaskAndPreviewsTheConvolution() {
         QFETCH(int, row);

@@ -13,7 +13,8 @@ namespace {
 
 // A picture whose three channels differ everywhere, so that the grey rule is exercised.
 Bgr colour(int row, int col) {
-    return {std::uint8_t(row * 7 + col), std::uint8_t(col * 13 + 5), std::uint8_t((row * col) % 256)};
+    return {std::uint8_t(row * 7 + col), std::uint8_t(col * 13 + 5),
+            std::uint8_t((row * col) % 256)};
 }
 std::uint8_t greyOf(int row, int col) {
     const Bgr p = colour(row, col);
@@ -30,7 +31,7 @@ void writeRaw(const QString& path, const QByteArray& bytes) {
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void openCancelledChangesNothing() {
         TestWindows w;
         w.openFile(w.writeBmp("a.bmp", makeBitmap24(5, 4, colour)));
@@ -39,7 +40,8 @@ private slots:
         TestWindows::click(Form1->Button1);
         QCOMPARE(snapshot(), before);
         QVERIFY(w.modal.messages.isEmpty() && w.modal.errors.isEmpty());
-        QCOMPARE(w.modal.openFilters, QStringList({"BMP files (*.bmp)|*.BMP", "BMP files (*.bmp)|*.BMP"}));
+        QCOMPARE(w.modal.openFilters,
+                 QStringList({"BMP files (*.bmp)|*.BMP", "BMP files (*.bmp)|*.BMP"}));
     }
 
     void openFillsBothViewsWithIndependentCopiesAndTheStatusLine() {
@@ -71,13 +73,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown extension") << "x.png" << QByteArray("BM") << "Unknown picture file extension (.png)";
-        QTest::newRow("extension as typed") << "x.Png" << QByteArray("BM") << "Unknown picture file extension (.Png)";
-        QTest::newRow("no extension") << "noext" << QByteArray("BM") << "Unknown picture file extension (.)";
+        QTest::newRow("unknown extension")
+            << "x.png" << QByteArray("BM") << "Unknown picture file extension (.png)";
+        QTest::newRow("extension as typed")
+            << "x.Png" << QByteArray("BM") << "Unknown picture file extension (.Png)";
+        QTest::newRow("no extension")
+            << "noext" << QByteArray("BM") << "Unknown picture file extension (.)";
         QTest::newRow("missing file") << "missing.bmp" << QByteArray() << "Cannot open file %1.";
         QTest::newRow("1 byte") << "short.bmp" << QByteArray("B") << "Stream read error.";
         QTest::newRow("13 bytes") << "short.bmp" << QByteArray(13, 'B') << "Stream read error.";
-        QTest::newRow("not BM") << "text.bmp" << QByteArray("hello, this is not a bitmap") << "Bitmap image is not valid.";
+        QTest::newRow("not BM") << "text.bmp" << QByteArray("hello, this is not a bitmap")
+                                << "Bitmap image is not valid.";
     }
     void openFailuresShowTheirTextAndChangeNothing() {
         QFETCH(QString, name);
@@ -118,7 +124,8 @@ private slots:
         TestWindows::click(Form1->Button5);
         w.modal.answerSave(std::nullopt);
         TestWindows::click(Form1->Button5);
-        QCOMPARE(w.modal.messages, QStringList({"There is no image to be saved!!!", "There is no image to be saved!!!"}));
+        QCOMPARE(w.modal.messages, QStringList({"There is no image to be saved!!!",
+                                                "There is no image to be saved!!!"}));
         QVERIFY(!QFile::exists(target));
         QCOMPARE(w.modal.unexpectedDialogs, 0);
     }
@@ -127,7 +134,8 @@ private slots:
         TestWindows w;
         const int width = 5, height = 3;  // 15 bytes a row: one filler byte
         w.openFile(w.writeBmp("in.bmp", makeBitmap24(width, height, colour)));
-        const QString asOpened = w.path("as opened");  // no extension: written as a BMP all the same
+        const QString asOpened =
+            w.path("as opened");  // no extension: written as a BMP all the same
         w.modal.answerSave(asOpened);
         TestWindows::click(Form1->Button5);
         QCOMPARE(readFile(asOpened), expectedBmp24(width, height, [](int r, int c, int ch) {
@@ -166,9 +174,11 @@ private slots:
 
     void greyToneFollowsTheRuleOnGivenPixels() {
         TestWindows w;
-        const Bgr pixels[] = {{10, 20, 31}, {255, 255, 254}, {0, 0, 2}, {255, 255, 255}, {77, 77, 77}};
+        const Bgr pixels[] = {
+            {10, 20, 31}, {255, 255, 254}, {0, 0, 2}, {255, 255, 255}, {77, 77, 77}};
         const std::uint8_t greys[] = {20, 254, 0, 255, 77};
-        w.openAndGrey(w.writeBmp("p.bmp", makeBitmap24(5, 1, [&](int, int c) { return pixels[c]; })));
+        w.openAndGrey(
+            w.writeBmp("p.bmp", makeBitmap24(5, 1, [&](int, int c) { return pixels[c]; })));
         QVERIFY(GreyConverted);
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(GreyMatrix[0][c], greys[c]);

@@ -12,16 +12,22 @@ using namespace greylab::testing;
 
 class ShellTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void errorBoxTextAppendsAFullStopAfterLettersAndDigits_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "abc" << "abc.";
-        QTest::newRow("digit") << "file 7" << "file 7.";
-        QTest::newRow("full stop") << "abc." << "abc.";
-        QTest::newRow("exclamation") << "abc!" << "abc!";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("closing parenthesis") << "(.x)" << "(.x)";
+        QTest::newRow("letter") << "abc"
+                                << "abc.";
+        QTest::newRow("digit") << "file 7"
+                               << "file 7.";
+        QTest::newRow("full stop") << "abc."
+                                   << "abc.";
+        QTest::newRow("exclamation") << "abc!"
+                                     << "abc!";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("closing parenthesis") << "(.x)"
+                                             << "(.x)";
     }
     void errorBoxTextAppendsAFullStopAfterLettersAndDigits() {
         QFETCH(QString, message);
@@ -32,10 +38,14 @@ private slots:
     void titleIsTheFileNameUpToItsFirstDotInLowerCaseButTheFirst_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/greylab" << "greylab";
-        QTest::newRow("capitals") << "/opt/GreyLAB" << "Greylab";
-        QTest::newRow("dots") << "/x/My.Tool.exe" << "My";
-        QTest::newRow("dot first") << "/x/.hidden" << "";
+        QTest::newRow("plain") << "/usr/bin/greylab"
+                               << "greylab";
+        QTest::newRow("capitals") << "/opt/GreyLAB"
+                                  << "Greylab";
+        QTest::newRow("dots") << "/x/My.Tool.exe"
+                              << "My";
+        QTest::newRow("dot first") << "/x/.hidden"
+                                   << "";
     }
     void titleIsTheFileNameUpToItsFirstDotInLowerCaseButTheFirst() {
         QFETCH(QString, program);
@@ -81,7 +91,10 @@ private slots:
         QTimer::singleShot(0, Form1, [] { Form1->close(); });
         QTimer watchdog;
         bool timedOut = false;
-        watchdog.callOnTimeout([&] { timedOut = true; QCoreApplication::exit(1); });
+        watchdog.callOnTimeout([&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
         watchdog.start(5000);
         const int code = QCoreApplication::exec();
         QVERIFY(!timedOut);

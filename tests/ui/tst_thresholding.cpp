@@ -32,11 +32,11 @@ void press(Qt::Key key, int times = 1) {
 }
 
 class Fixture : public TestWindows {
-public:
+  public:
     explicit Fixture(int width = 16, int height = 16) {
         openAndGrey(writeBmp("ramp.bmp", makeGreyBitmap24(width, height, [](int i, int j) {
-            return ramp(i % 16, j % 16);
-        })));
+                                 return ramp(i % 16, j % 16);
+                             })));
         click(Form1->Button3);
         Form2->ScrollBar1->setFocus();
     }
@@ -46,7 +46,7 @@ public:
 
 class ThresholdingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void theFirstShowingBinarisesAt128AndShowsIt() {
         Fixture f;
         QVERIFY(Form2->isVisible());
@@ -70,9 +70,11 @@ private slots:
 
         // The arrow buttons and the track move it by one as well.
         const QRect bar = Form2->ScrollBar1->rect();
-        QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {}, QPoint(bar.right() - 3, bar.center().y()));
+        QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {},
+                          QPoint(bar.right() - 3, bar.center().y()));
         QCOMPARE(Threshold, 1);
-        QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {}, QPoint(bar.width() * 3 / 4, bar.center().y()));
+        QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {},
+                          QPoint(bar.width() * 3 / 4, bar.center().y()));
         QCOMPARE(Threshold, 2);
         QCOMPARE(Form2->Label1->Caption(), QString("2"));
     }
@@ -114,8 +116,8 @@ private slots:
         QTest::mousePress(Form2->ScrollBar1, Qt::LeftButton, {}, at);
         for (int step = 0; step < 6; ++step) {
             at += QPoint(10, 0);
-            QMouseEvent move(QEvent::MouseMove, at, Form2->ScrollBar1->mapToGlobal(at), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, Form2->ScrollBar1->mapToGlobal(at),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(Form2->ScrollBar1, &move);
         }
         const int whileDragging = int(changes.size());
@@ -198,14 +200,17 @@ private slots:
     void aWindowLeftShownWhileAnotherImageIsOpenedRefusesAndTouchesNothing() {
         Fixture f;
         press(Qt::Key_Right, 5);
-        f.openFile(f.writeBmp("other.bmp", makeBitmap24(40, 30, [](int, int) { return Bgr{1, 2, 3}; })));
+        f.openFile(f.writeBmp("other.bmp", makeBitmap24(40, 30, [](int, int) {
+                                  return Bgr{1, 2, 3};
+                              })));
         const Snapshot before = snapshot();
         const QByteArray previewBefore(reinterpret_cast<const char*>(preview().ScanLine(0)), 48);
         press(Qt::Key_Right);
         TestWindows::click(Form2->ok);
         QCOMPARE(f.modal.messages, QStringList(2, "The image needs to be converted to grey tone!"));
         QCOMPARE(snapshot(), before);
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(preview().ScanLine(0)), 48), previewBefore);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(preview().ScanLine(0)), 48),
+                 previewBefore);
 
         // Grey tone of the new picture: the sizes still differ from the preview's.
         TestWindows::click(Form1->Button2);

@@ -65,36 +65,39 @@ TEST_P(BitmapOwnership, CarriesThePictureButNeverTheCallback) {
 // or moving starts without one, so the source's owner is never told of the new bitmap's changes.
 INSTANTIATE_TEST_SUITE_P(
     AllFour, BitmapOwnership,
-    ::testing::Values(
-        Operation{"CopyAssign",
-                  [](Owned& from, Owned& to) {
-                      to.bitmap = from.bitmap;
-                      EXPECT_EQ(to.calls, 1);
-                  },
-                  false},
-        Operation{"MoveAssign",
-                  [](Owned& from, Owned& to) {
-                      to.bitmap = std::move(from.bitmap);
-                      EXPECT_EQ(to.calls, 1);
-                  },
-                  true},
-        Operation{"CopyConstruct",
-                  [](Owned& from, Owned& to) {
-                      TBitmap made(from.bitmap);
-                      to.bitmap = made;
-                      to.calls = 0;
-                      made.SetWidth(6);  // must reach nobody: the source's owner least of all
-                  },
-                  false},
-        Operation{"MoveConstruct",
-                  [](Owned& from, Owned& to) {
-                      TBitmap made(std::move(from.bitmap));
-                      to.bitmap = made;
-                      to.calls = 0;
-                      made.SetWidth(6);  // must reach nobody: the source's owner least of all
-                  },
-                  true}),
-    [](const ::testing::TestParamInfo<Operation>& tested) { return std::string(tested.param.name); });
+    ::testing::Values(Operation{"CopyAssign",
+                                [](Owned& from, Owned& to) {
+                                    to.bitmap = from.bitmap;
+                                    EXPECT_EQ(to.calls, 1);
+                                },
+                                false},
+                      Operation{"MoveAssign",
+                                [](Owned& from, Owned& to) {
+                                    to.bitmap = std::move(from.bitmap);
+                                    EXPECT_EQ(to.calls, 1);
+                                },
+                                true},
+                      Operation{"CopyConstruct",
+                                [](Owned& from, Owned& to) {
+                                    TBitmap made(from.bitmap);
+                                    to.bitmap = made;
+                                    to.calls = 0;
+                                    made.SetWidth(
+                                        6);  // must reach nobody: the source's owner least of all
+                                },
+                                false},
+                      Operation{"MoveConstruct",
+                                [](Owned& from, Owned& to) {
+                                    TBitmap made(std::move(from.bitmap));
+                                    to.bitmap = made;
+                                    to.calls = 0;
+                                    made.SetWidth(
+                                        6);  // must reach nobody: the source's owner least of all
+                                },
+                                true}),
+    [](const ::testing::TestParamInfo<Operation>& tested) {
+        return std::string(tested.param.name);
+    });
 
 }  // namespace
 }  // namespace greylab

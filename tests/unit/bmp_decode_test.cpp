@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/BmpBuilder.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
+#include "tests/unit/support/BmpBuilder.h"
 
 namespace greylab {
 namespace {
@@ -101,14 +101,17 @@ TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
                     EXPECT_EQ(bitmap.HeaderForm(), BmpHeaderForm::Info);
                     EXPECT_EQ(bitmap.Palette(), recipe.palette);
                     for (int y = 0; y < height; ++y) {
-                        EXPECT_EQ(rowOf(bitmap, y, rowBytes), stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)])
+                        EXPECT_EQ(rowOf(bitmap, y, rowBytes),
+                                  stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)])
                             << "row " << y;
-                        EXPECT_EQ(rowOf(bitmap, y, stride),
-                                  [&] {
-                                      Bytes expected = stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)];
-                                      expected.resize(stride, 0);
-                                      return expected;
-                                  }())
+                        EXPECT_EQ(
+                            rowOf(bitmap, y, stride),
+                            [&] {
+                                Bytes expected =
+                                    stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)];
+                                expected.resize(stride, 0);
+                                return expected;
+                            }())
                             << "filler of row " << y;
                     }
                 }
@@ -267,11 +270,11 @@ TEST(BmpDecode, Rle8ExpandsEveryKindOfCode) {
     recipe.palette = test::distinctPalette(8);
     recipe.colorsUsed = 8;
     recipe.pixels = {3, 5, 0, 3, 1, 2, 3, 0,  // bottom row: 5 5 5, then 1 2 3 (padded)
-                   0, 0,                    // end of line
-                   2, 7,                    // middle row: 7 7
-                   0, 2, 2, 1,              // delta: 2 right, 1 up
-                   2, 4,                    // top row, from x = 4: 4 4
-                   0, 1};                   // end of bitmap
+                     0, 0,                    // end of line
+                     2, 7,                    // middle row: 7 7
+                     0, 2, 2, 1,              // delta: 2 right, 1 up
+                     2, 4,                    // top row, from x = 4: 4 4
+                     0, 1};                   // end of bitmap
     const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
     EXPECT_EQ(rowOf(bitmap, 0, 6), (Bytes{0, 0, 0, 0, 4, 4}));
@@ -287,9 +290,9 @@ TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
     recipe.height = 2;
     recipe.palette = test::distinctPalette(16);
     recipe.pixels = {5, 0x12, 0,    0,     // bottom row: 1 2 1 2 1
-                   0, 3,    0x34, 0x50,  // top row: absolute 3 4 5
-                   2, 0x67,              // then 6 7
-                   0, 1};
+                     0, 3,    0x34, 0x50,  // top row: absolute 3 4 5
+                     2, 0x67,              // then 6 7
+                     0, 1};
     const TBitmap bitmap = decodeBmp(buildBmp(recipe));
     EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
     EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{0x34, 0x56, 0x70}));

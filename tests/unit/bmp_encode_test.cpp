@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "tests/unit/support/BmpBuilder.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
+#include "tests/unit/support/BmpBuilder.h"
 
 namespace greylab {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/BmpBuilder.h"
 #include "platform/graphics/BmpCodec.h"
-#include "tests/unit/support/BmpOutcome.h"
 #include "platform/graphics/Exceptions.h"
+#include "tests/unit/support/BmpBuilder.h"
+#include "tests/unit/support/BmpOutcome.h"
 
 namespace greylab {
 namespace {
@@ -133,7 +133,8 @@ std::vector<HostileCase> hostileCases() {
         {"pixel offset past the end",
          with(plain24(), [&](BmpRecipe& s) { s.pixelOffset = size24 + 1; }),
          kInvalid + "the pixel data offset " + std::to_string(size24 + 1) + past24},
-        {"pixel offset 0xFFFFFFFF", with(plain24(), [](BmpRecipe& s) { s.pixelOffset = 0xFFFFFFFF; }),
+        {"pixel offset 0xFFFFFFFF",
+         with(plain24(), [](BmpRecipe& s) { s.pixelOffset = 0xFFFFFFFF; }),
          kInvalid + "the pixel data offset 4294967295" + past24},
         {"pixel offset at the very end",
          with(plain24(), [&](BmpRecipe& s) { s.pixelOffset = size24; }),

@@ -13,10 +13,10 @@
 
 #include "imaging/Convolution.h"
 #include "imaging/FilterMasks.h"
+#include "imaging/KernelTarget.h"
 #include "tests/unit/support/ImagingImages.h"
 #include "tests/unit/support/ImagingReference.h"
 #include "tests/unit/support/ImagingTargets.h"
-#include "imaging/KernelTarget.h"
 
 namespace greylab {
 namespace {

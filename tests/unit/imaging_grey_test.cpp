@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "imaging/GreyTone.h"
+#include "imaging/KernelTarget.h"
 #include "tests/unit/support/ImagingImages.h"
 #include "tests/unit/support/ImagingReference.h"
 #include "tests/unit/support/ImagingTargets.h"
-#include "imaging/KernelTarget.h"
 
 namespace greylab {
 namespace {
@@ -29,7 +29,8 @@ constexpr GreyCase kGreyCases[] = {
 
 TEST(GreyRule, DropsTheRemainderOfTheAverage) {
     for (const auto& c : kGreyCases) {
-        SCOPED_TRACE(::testing::Message() << int{c.blue} << "," << int{c.green} << "," << int{c.red});
+        SCOPED_TRACE(::testing::Message()
+                     << int{c.blue} << "," << int{c.green} << "," << int{c.red});
         EXPECT_EQ(greyValue(c.blue, c.green, c.red), c.grey);
 
         // The row kernel gives the same value, in all three bytes and in the matrix.

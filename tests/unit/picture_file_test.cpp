@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/support/BmpBuilder.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
 #include "platform/graphics/TPicture.h"
+#include "tests/unit/support/BmpBuilder.h"
 
 namespace greylab {
 namespace {

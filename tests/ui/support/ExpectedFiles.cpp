@@ -13,7 +13,8 @@ void put32(QByteArray& out, std::uint32_t v) {
 }
 }  // namespace
 
-QByteArray expectedBmp24(int width, int height, const std::function<std::uint8_t(int, int, int)>& bgr) {
+QByteArray expectedBmp24(int width, int height,
+                         const std::function<std::uint8_t(int, int, int)>& bgr) {
     const int stride = (width * 3 + 3) / 4 * 4;
     const std::uint32_t image = std::uint32_t(stride) * std::uint32_t(height);
     QByteArray out;
@@ -40,7 +41,8 @@ QByteArray expectedBmp24(int width, int height, const std::function<std::uint8_t
     return out;
 }
 
-QByteArray expectedGreyBmp24(int width, int height, const std::function<std::uint8_t(int, int)>& grey) {
+QByteArray expectedGreyBmp24(int width, int height,
+                             const std::function<std::uint8_t(int, int)>& grey) {
     return expectedBmp24(width, height, [&](int row, int col, int) { return grey(row, col); });
 }
 

@@ -12,7 +12,7 @@
 namespace greylab::testing {
 
 class ScriptedModal final : public ModalInteractions {
-public:
+  public:
     ScriptedModal() { setModalInteractions(this); }
     ~ScriptedModal() override { setModalInteractions(nullptr); }
 
@@ -27,12 +27,12 @@ public:
 
     std::deque<std::optional<QString>> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
-    QStringList messages;         // texts of the message boxes shown, in order
-    QStringList errors;           // texts of the error boxes shown, in order
-    QStringList captions;         // captions of both kinds of box
-    QStringList openFilters;      // the filter each open dialog was shown with
-    int unexpectedDialogs = 0;    // dialogs shown with no answer scripted
-    int messageOpenMs = 0;        // how long each message box stays open, events going on
+    QStringList messages;       // texts of the message boxes shown, in order
+    QStringList errors;         // texts of the error boxes shown, in order
+    QStringList captions;       // captions of both kinds of box
+    QStringList openFilters;    // the filter each open dialog was shown with
+    int unexpectedDialogs = 0;  // dialogs shown with no answer scripted
+    int messageOpenMs = 0;      // how long each message box stays open, events going on
 };
 
 }  // namespace greylab::testing

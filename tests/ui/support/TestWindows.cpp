@@ -74,14 +74,22 @@ Bgr pixelAt(const TBitmap& bitmap, int row, int col) {
 QString firstGreyMismatch(const TBitmap& bitmap, const ByteMatrix& expected) {
     if (bitmap.Height() != expected.rows() || bitmap.Width() != expected.cols())
         return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(bitmap.Width()).arg(bitmap.Height()).arg(expected.cols()).arg(expected.rows());
+            .arg(bitmap.Width())
+            .arg(bitmap.Height())
+            .arg(expected.cols())
+            .arg(expected.rows());
     for (int i = 0; i < expected.rows(); ++i)
         for (int j = 0; j < expected.cols(); ++j) {
             const Bgr p = pixelAt(bitmap, i, j);
             const std::uint8_t v = expected[i][j];
             if (p.b != v || p.g != v || p.r != v)
                 return QStringLiteral("pixel (%1,%2) is %3,%4,%5, expected %6")
-                    .arg(i).arg(j).arg(p.b).arg(p.g).arg(p.r).arg(v);
+                    .arg(i)
+                    .arg(j)
+                    .arg(p.b)
+                    .arg(p.g)
+                    .arg(p.r)
+                    .arg(v);
         }
     return {};
 }

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
+#include "platform/graphics/TBitmap.h"
+#include "platform/widgets/TApplication.h"
 #include "session/ImageState.h"
 #include "tests/ui/support/ScriptedModal.h"
-#include "platform/widgets/TApplication.h"
-#include "platform/graphics/TBitmap.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -28,7 +28,7 @@ TBitmap makeBitmap24(int width, int height, const std::function<Bgr(int, int)>& 
 TBitmap makeGreyBitmap24(int width, int height, const std::function<std::uint8_t(int, int)>& grey);
 
 class TestWindows {
-public:
+  public:
     TestWindows();
     ~TestWindows();
 
@@ -56,11 +56,11 @@ QByteArray readFile(const QString& path);
 
 // A Qt Test main that runs the tests inside the real application object, so that failures
 // escaping a handler reach its error box as they do in the program.
-#define GREYLAB_TEST_MAIN(TestClass)                        \
-    int main(int argc, char** argv) {                       \
-        greylab::TApplication app(argc, argv);              \
-        TestClass test;                                     \
-        return QTest::qExec(&test, argc, argv);             \
+#define GREYLAB_TEST_MAIN(TestClass)            \
+    int main(int argc, char** argv) {           \
+        greylab::TApplication app(argc, argv);  \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }
 
 namespace greylab::testing {
