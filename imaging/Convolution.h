@@ -6,11 +6,13 @@
 //
 // The table's masks, and any mask of small whole-number weights, run in vector kernels
 // that form every sum exactly in integers (ConvolutionRows.cpp); other masks follow the
-// rule pixel by pixel in extended precision.
+// rule pixel by pixel in extended precision. All three walks below give every cell they
+// compute the same value.
 
 #include <cstdint>
 
 #include "pixels/ByteMatrix.h"
+#include "pixels/PixelRows.h"
 
 namespace greylab {
 
@@ -18,5 +20,17 @@ namespace greylab {
 // `target` must be another matrix than `source`.
 void convolve3x3(const ByteMatrix& source, int height, int width, const float mask[9],
                  bool timesNine, ByteMatrix& target);
+
+// The same, computing only the inner cells among the top-left `rows` × `cols` of the image:
+// what a view of that size shows of the whole result. It reads at most one row and one
+// column beyond them.
+void convolve3x3TopLeft(const ByteMatrix& source, int height, int width, const float mask[9],
+                        bool timesNine, int rows, int cols, ByteMatrix& target);
+
+// The matrix replaced by its convolution in one pass, its outermost rows and columns set to
+// 0 (every cell, when H or W is below 3), and each finished row written into `target` by
+// the grey write. A few rows of scratch keep the source rows the walk still needs.
+void convolve3x3InPlace(ByteMatrix& matrix, int height, int width, const float mask[9],
+                        bool timesNine, Bgr24Rows target);
 
 }  // namespace greylab

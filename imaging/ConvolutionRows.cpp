@@ -190,16 +190,12 @@ HWY_INLINE void ConvolveRow(const SumOf& sumOf, const Rows3& rows, std::uint8_t*
 }
 
 template <class SumOf>
-void ConvolveAllRows(const SumOf& sumOf, const ByteMatrix& source, int height, int width,
-                     bool timesNine, ByteMatrix& target) {
-    const auto count = static_cast<std::size_t>(width - 2);
-    for (int i = 1; i <= height - 2; ++i) {
-        const Rows3 rows{source[i - 1], source[i], source[i + 1]};
-        if (timesNine)
-            ConvolveRow<true>(sumOf, rows, target[i] + 1, count);
-        else
-            ConvolveRow<false>(sumOf, rows, target[i] + 1, count);
-    }
+void ConvolveOneRow(const SumOf& sumOf, const Rows3& rows, std::size_t count, bool timesNine,
+                    std::uint8_t* out) {
+    if (timesNine)
+        ConvolveRow<true>(sumOf, rows, out, count);
+    else
+        ConvolveRow<false>(sumOf, rows, out, count);
 }
 
 // Mask k of the table as whole numbers (meaningful for every row but Frei & Chen's).
@@ -210,12 +206,12 @@ constexpr IntegerMask TableMask(int k) {
 }
 
 template <int kRow>
-bool RunIfTableMask(const MaskClass& mask, const ByteMatrix& source, int height, int width,
-                    bool timesNine, ByteMatrix& target) {
+bool RunIfTableMask(const MaskClass& mask, const Rows3& rows, std::size_t count, bool timesNine,
+                    std::uint8_t* out) {
     constexpr IntegerMask kMask = TableMask(kRow);
     for (std::size_t e = 0; e < 9; ++e)
         if (mask.weights[e] != kMask.w[e]) return false;
-    ConvolveAllRows(FixedWeights<kMask>(), source, height, width, timesNine, target);
+    ConvolveOneRow(FixedWeights<kMask>(), rows, count, timesNine, out);
     return true;
 }
 
@@ -223,23 +219,25 @@ bool RunIfTableMask(const MaskClass& mask, const ByteMatrix& source, int height,
 inline constexpr std::integer_sequence<int, 0, 1, 2, 3, 4, 7, 8, 9> kWholeNumberRows;
 
 template <int... kRows>
-bool RunIfTableMask(const MaskClass& mask, const ByteMatrix& source, int height, int width,
-                    bool timesNine, ByteMatrix& target, std::integer_sequence<int, kRows...>) {
-    return (RunIfTableMask<kRows>(mask, source, height, width, timesNine, target) || ...);
+bool RunIfTableMask(const MaskClass& mask, const Rows3& rows, std::size_t count, bool timesNine,
+                    std::uint8_t* out, std::integer_sequence<int, kRows...>) {
+    return (RunIfTableMask<kRows>(mask, rows, count, timesNine, out) || ...);
 }
 
-void ConvolveRows(const MaskClass& mask, const ByteMatrix& source, int height, int width,
-                  bool timesNine, ByteMatrix& target) {
+void ConvolveRowOf(const MaskClass& mask, const std::uint8_t* up, const std::uint8_t* mid,
+                   const std::uint8_t* down, std::size_t width, bool timesNine, std::uint8_t* out) {
+    const Rows3 rows{up, mid, down};
+    const std::size_t count = width - 2;
     switch (mask.shape) {
         case MaskShape::FreiChenX:
-            ConvolveAllRows(FreiChenX(), source, height, width, timesNine, target);
+            ConvolveOneRow(FreiChenX(), rows, count, timesNine, out + 1);
             return;
         case MaskShape::FreiChenY:
-            ConvolveAllRows(FreiChenY(), source, height, width, timesNine, target);
+            ConvolveOneRow(FreiChenY(), rows, count, timesNine, out + 1);
             return;
         case MaskShape::SmallIntegers:
-            if (!RunIfTableMask(mask, source, height, width, timesNine, target, kWholeNumberRows))
-                ConvolveAllRows(VariableWeights(mask), source, height, width, timesNine, target);
+            if (!RunIfTableMask(mask, rows, count, timesNine, out + 1, kWholeNumberRows))
+                ConvolveOneRow(VariableWeights(mask), rows, count, timesNine, out + 1);
             return;
         case MaskShape::General:
             return;  // not ours: Convolution.cpp applies the general rule
@@ -253,11 +251,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace greylab {
 
-HWY_EXPORT(ConvolveRows);
+HWY_EXPORT(ConvolveRowOf);
 
-void convolveRowsVectorised(const MaskClass& mask, const ByteMatrix& source, int height, int width,
-                            bool timesNine, ByteMatrix& target) {
-    HWY_DYNAMIC_DISPATCH(ConvolveRows)(mask, source, height, width, timesNine, target);
+void convolveRowVectorised(const MaskClass& mask, const std::uint8_t* up, const std::uint8_t* mid,
+                           const std::uint8_t* down, std::size_t width, bool timesNine,
+                           std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(ConvolveRowOf)(mask, up, mid, down, width, timesNine, out);
 }
 
 }  // namespace greylab

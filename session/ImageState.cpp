@@ -9,6 +9,10 @@ thread_local ByteMatrix GreyMatrix;
 thread_local ByteMatrix FilterMatrix;
 thread_local float CurrentMask[9] = {};
 thread_local bool FilterPreviewCurrent = false;
+thread_local bool FilterSelectionPending = false;
+thread_local int SelectedMask = -1;
+thread_local PreparedSize ThresholdPreviewPreparedFor;
+thread_local PreparedSize FilterPreviewPreparedFor;
 
 void resetImageState() {
     ImageLoaded = false;
@@ -18,6 +22,10 @@ void resetImageState() {
     FilterMatrix = ByteMatrix();
     for (float& w : CurrentMask) w = 0.0f;
     FilterPreviewCurrent = false;
+    FilterSelectionPending = false;
+    SelectedMask = -1;
+    ThresholdPreviewPreparedFor = {};
+    FilterPreviewPreparedFor = {};
 }
 
 }  // namespace greylab

@@ -6,16 +6,15 @@
 
 namespace greylab {
 
-ImageMatrices newImageMatrices(int height, int width) {
-    return {ByteMatrix(height, width), ByteMatrix(height, width)};
-}
+ImageMatrices newImageMatrices(int height, int width) { return {ByteMatrix(height, width)}; }
 
 void beginImage(ImageMatrices matrices) noexcept {
     ImageLoaded = true;
     GreyConverted = false;
     GreyMatrix = std::move(matrices.grey);
-    FilterMatrix = std::move(matrices.filter);
+    FilterMatrix = ByteMatrix();
     FilterPreviewCurrent = false;
+    FilterSelectionPending = false;
 }
 
 }  // namespace greylab

@@ -7,12 +7,12 @@ const char* greyImageRefusal() {
     return ImageLoaded ? kNeedsGreyTone : kNeedsImage;
 }
 
-const char* staleWindowRefusal(const TBitmap& preview, const TBitmap& result) {
+const char* staleWindowRefusal(const PreparedSize& preparedFor, const TBitmap& preview,
+                               const TBitmap& result) {
     const bool matches =
         GreyConverted && result.PixelFormat() == pf24bit && preview.PixelFormat() == pf24bit &&
-        preview.Height() == result.Height() && preview.Width() == result.Width() &&
-        GreyMatrix.rows() == result.Height() && GreyMatrix.cols() == result.Width() &&
-        FilterMatrix.rows() == result.Height() && FilterMatrix.cols() == result.Width();
+        preparedFor.height == result.Height() && preparedFor.width == result.Width() &&
+        GreyMatrix.rows() == result.Height() && GreyMatrix.cols() == result.Width();
     return matches ? nullptr : kNeedsGreyTone;
 }
 

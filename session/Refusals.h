@@ -32,7 +32,9 @@ const char* greyImageRefusal();
 // A secondary window whose preview was prepared for another picture than the working one:
 // another image was opened while it stayed shown. Its handlers refuse with the sentence
 // the command would show, instead of walking pictures of mismatched sizes.
-const char* staleWindowRefusal(const TBitmap& preview, const TBitmap& result);
+// `preparedFor` is the size the window's preview was prepared for.
+const char* staleWindowRefusal(const PreparedSize& preparedFor, const TBitmap& preview,
+                               const TBitmap& result);
 
 // "save" with nothing opened.
 const char* saveRefusal();

@@ -5,8 +5,10 @@
 
 namespace greylab {
 
-// The "Thresholding" command: the preview prepared, then binarised at Threshold.
-void prepareThresholdPreview(TBitmap& preview, const TBitmap& result, const TBitmap& source);
+// The "Thresholding" command: the preview prepared for a view of viewHeight × viewWidth
+// (PreviewPreparation.h), then binarised at Threshold.
+void prepareThresholdPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
+                             const TBitmap& source);
 
 // A slider step (Threshold already set): the preview binarised again at Threshold.
 void previewThreshold(TBitmap& preview);

@@ -57,10 +57,11 @@ void TForm1::Button3Click(QObject*) {
     }
     const bool wasShown = Form2->isVisible();
     Form2->Show();
-    prepareThresholdPreview(Form2->Image1->Picture().Bitmap(), Image2->Picture().Bitmap(),
-                            Image1->Picture().Bitmap());
+    TImage* preview = Form2->Image1;
+    prepareThresholdPreview(preview->Picture().Bitmap(), preview->height(), preview->width(),
+                            Image2->Picture().Bitmap(), Image1->Picture().Bitmap());
     // A window that was already shown is not repainted by its showing.
-    if (wasShown) Form2->Image1->Repaint();
+    if (wasShown) preview->Repaint();
 }
 
 void TForm1::Button4Click(QObject*) {
@@ -70,9 +71,10 @@ void TForm1::Button4Click(QObject*) {
     }
     const bool wasShown = Form3->isVisible();
     Form3->Show();
-    prepareFilterPreview(Form3->Image1->Picture().Bitmap(), Image2->Picture().Bitmap(),
-                         Image1->Picture().Bitmap());
-    if (wasShown) Form3->Image1->Repaint();
+    TImage* preview = Form3->Image1;
+    prepareFilterPreview(preview->Picture().Bitmap(), preview->height(), preview->width(),
+                         Image2->Picture().Bitmap(), Image1->Picture().Bitmap());
+    if (wasShown) preview->Repaint();
 }
 
 void TForm1::Button5Click(QObject*) {

@@ -24,7 +24,8 @@ void TForm2::closeClick(QObject*) { Close(); }
 
 void TForm2::ScrollBar1Change(QObject*) {
     if (const char* refusal =
-            staleWindowRefusal(Image1->Picture().Bitmap(), Form1->Image2->Picture().Bitmap())) {
+            staleWindowRefusal(ThresholdPreviewPreparedFor, Image1->Picture().Bitmap(),
+                               Form1->Image2->Picture().Bitmap())) {
         // The refused step is taken back: the slider keeps showing the threshold in use.
         ScrollBar1->UndoChange();
         ShowMessage(refusal);
@@ -38,7 +39,8 @@ void TForm2::ScrollBar1Change(QObject*) {
 
 void TForm2::okClick(QObject*) {
     if (const char* refusal =
-            staleWindowRefusal(Image1->Picture().Bitmap(), Form1->Image2->Picture().Bitmap())) {
+            staleWindowRefusal(ThresholdPreviewPreparedFor, Image1->Picture().Bitmap(),
+                               Form1->Image2->Picture().Bitmap())) {
         ShowMessage(refusal);
         return;
     }

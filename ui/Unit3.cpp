@@ -25,7 +25,8 @@ void TForm3::ListBox1Click(QObject*) {
     const int k = ListBox1->ItemIndex();
     if (k < 0 || k >= kMaskCount) return;
     const TBitmap& result = Form1->Image2->Picture().Bitmap();
-    if (const char* refusal = staleWindowRefusal(Image1->Picture().Bitmap(), result)) {
+    if (const char* refusal =
+            staleWindowRefusal(FilterPreviewPreparedFor, Image1->Picture().Bitmap(), result)) {
         // The refused pick is taken back: the list keeps showing the mask in the grid.
         ListBox1->UndoChange();
         ShowMessage(refusal);
@@ -41,7 +42,8 @@ void TForm3::ListBox1Click(QObject*) {
 
 void TForm3::Button1Click(QObject*) {
     TBitmap& result = Form1->Image2->Picture().Bitmap();
-    if (const char* refusal = staleWindowRefusal(Image1->Picture().Bitmap(), result)) {
+    if (const char* refusal =
+            staleWindowRefusal(FilterPreviewPreparedFor, Image1->Picture().Bitmap(), result)) {
         ShowMessage(refusal);
         return;
     }

@@ -2,15 +2,18 @@
 // The vector kernels of the convolution (Convolution.h), for the masks that classifyMask
 // recognises. Internal to the core.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "imaging/MaskClass.h"
-#include "pixels/ByteMatrix.h"
 
 namespace greylab {
 
-// Writes target[i][j] for 1 ≤ i ≤ height − 2, 1 ≤ j ≤ width − 2; both matrices have at
-// least `height` rows of `width` cells, height and width are at least 3, `target` is not
-// `source`, and `mask.shape` is not General.
-void convolveRowsVectorised(const MaskClass& mask, const ByteMatrix& source, int height, int width,
-                            bool timesNine, ByteMatrix& target);
+// One output row: out[j] for 1 ≤ j ≤ width − 2 from the three source rows around it (each
+// at least `width` bytes); out[0] and out[width − 1] are not written. `width` is at least 3,
+// `out` is none of the source rows, and `mask.shape` is not General.
+void convolveRowVectorised(const MaskClass& mask, const std::uint8_t* up, const std::uint8_t* mid,
+                           const std::uint8_t* down, std::size_t width, bool timesNine,
+                           std::uint8_t* out);
 
 }  // namespace greylab

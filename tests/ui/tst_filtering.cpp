@@ -93,8 +93,10 @@ class FilteringTest : public QObject {
         QCOMPARE(gridTexts(), grid);
         for (int k = 0; k < 9; ++k) QCOMPARE(CurrentMask[k], FilterMasks[9 * row + k]);
         QCOMPARE(firstGreyMismatch(preview(), expected), QString());
-        QCOMPARE(firstGreyMismatch(preview(), FilterMatrix), QString());
         QCOMPARE(f.modal.messages, QStringList());
+        // What the preview shows is what "ok" applies.
+        TestWindows::click(Form3->Button1);
+        QCOMPARE(firstGreyMismatch(result(), expected), QString());
     }
 
     void theKeyboardSelectsRowsToo() {
@@ -174,8 +176,10 @@ class FilteringTest : public QObject {
         QCOMPARE(Form3->Image1->size(), QSize(281, 281));
         const ByteMatrix expected = filtered(GreyMatrix, 9);
         clickRow(9);
-        QCOMPARE(preview().Width(), 350);
-        QCOMPARE(firstGreyMismatch(preview(), expected), QString());
+        // The preview holds what its view shows, the top-left 281 x 281.
+        QCOMPARE(preview().Width(), 281);
+        QCOMPARE(preview().Height(), 281);
+        QCOMPARE(firstShownMismatch(preview(), expected), QString());
         TestWindows::click(Form3->Button1);
         QCOMPARE(firstGreyMismatch(result(), expected), QString());
     }

@@ -54,8 +54,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(Form1->StatusBar1->SimpleText(), file);
         QCOMPARE(GreyMatrix.rows(), 500);
         QCOMPARE(GreyMatrix.cols(), 600);
-        QCOMPARE(FilterMatrix.rows(), 500);
-        QCOMPARE(FilterMatrix.cols(), 600);
+        // The filter matrix is made only when a selection needs one kept apart.
+        QCOMPARE(FilterMatrix.rows(), 0);
         TBitmap& source = Form1->Image1->Picture().Bitmap();
         TBitmap& result = Form1->Image2->Picture().Bitmap();
         QCOMPARE(source.PixelFormat(), pf24bit);

@@ -175,12 +175,13 @@ class ThresholdingTest : public QObject {
     void anImageLargerThanThePreviewIsBinarisedWhole() {
         Fixture f(400, 350);
         QCOMPARE(Form2->Image1->size(), QSize(286, 283));
-        QCOMPARE(preview().Width(), 400);
-        QCOMPARE(preview().Height(), 350);
+        // The preview holds what its view shows, the top-left 286 x 283.
+        QCOMPARE(preview().Width(), 286);
+        QCOMPARE(preview().Height(), 283);
         press(Qt::Key_Right, 3);
         auto tiled = [](int i, int j) { return ramp(i % 16, j % 16); };
-        for (int i : {0, 282, 283, 349})
-            for (int j : {0, 285, 286, 399})
+        for (int i : {0, 141, 282})
+            for (int j : {0, 142, 285})
                 QCOMPARE(pixelAt(preview(), i, j).g, binarise(tiled(i, j), 3));
         TestWindows::click(Form2->ok);
         QCOMPARE(pixelAt(result(), 349, 399).r, binarise(tiled(349, 399), 3));

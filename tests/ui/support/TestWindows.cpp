@@ -71,15 +71,10 @@ Bgr pixelAt(const TBitmap& bitmap, int row, int col) {
     return {p[0], p[1], p[2]};
 }
 
-QString firstGreyMismatch(const TBitmap& bitmap, const ByteMatrix& expected) {
-    if (bitmap.Height() != expected.rows() || bitmap.Width() != expected.cols())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(bitmap.Width())
-            .arg(bitmap.Height())
-            .arg(expected.cols())
-            .arg(expected.rows());
-    for (int i = 0; i < expected.rows(); ++i)
-        for (int j = 0; j < expected.cols(); ++j) {
+namespace {
+QString firstMismatchIn(const TBitmap& bitmap, const ByteMatrix& expected) {
+    for (int i = 0; i < bitmap.Height(); ++i)
+        for (int j = 0; j < bitmap.Width(); ++j) {
             const Bgr p = pixelAt(bitmap, i, j);
             const std::uint8_t v = expected[i][j];
             if (p.b != v || p.g != v || p.r != v)
@@ -92,6 +87,27 @@ QString firstGreyMismatch(const TBitmap& bitmap, const ByteMatrix& expected) {
                     .arg(v);
         }
     return {};
+}
+}  // namespace
+
+QString firstGreyMismatch(const TBitmap& bitmap, const ByteMatrix& expected) {
+    if (bitmap.Height() != expected.rows() || bitmap.Width() != expected.cols())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(bitmap.Width())
+            .arg(bitmap.Height())
+            .arg(expected.cols())
+            .arg(expected.rows());
+    return firstMismatchIn(bitmap, expected);
+}
+
+QString firstShownMismatch(const TBitmap& bitmap, const ByteMatrix& expected) {
+    if (bitmap.Height() > expected.rows() || bitmap.Width() > expected.cols())
+        return QStringLiteral("size %1x%2, larger than %3x%4")
+            .arg(bitmap.Width())
+            .arg(bitmap.Height())
+            .arg(expected.cols())
+            .arg(expected.rows());
+    return firstMismatchIn(bitmap, expected);
 }
 
 QByteArray readFile(const QString& path) {

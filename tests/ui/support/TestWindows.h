@@ -50,6 +50,8 @@ class TestWindows {
 // Pixel (row, col) of a 24-bit bitmap, and whether every pixel of it is grey `expected`.
 Bgr pixelAt(const TBitmap& bitmap, int row, int col);
 QString firstGreyMismatch(const TBitmap& bitmap, const ByteMatrix& expected);
+// The same for a bitmap that shows the top-left part of `expected` (a preview).
+QString firstShownMismatch(const TBitmap& bitmap, const ByteMatrix& expected);
 QByteArray readFile(const QString& path);
 
 }  // namespace greylab::testing
