@@ -81,6 +81,13 @@ void convolve3x3TopLeft(const ByteMatrix& source, int height, int width, const f
         convolve(source[i - 1], source[i], source[i + 1], span, target[i]);
 }
 
+void convolveRow3x3(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down,
+                    int width, const float mask[9], bool timesNine, std::uint8_t* out) {
+    if (width < 3) return;
+    const RowConvolver convolve(mask, timesNine);
+    convolve(up, mid, down, width, out);
+}
+
 void convolve3x3InPlace(ByteMatrix& matrix, int height, int width, const float mask[9],
                         bool timesNine, Bgr24Rows target) {
     const int h = std::min(height, matrix.rows());

@@ -27,6 +27,13 @@ void convolve3x3(const ByteMatrix& source, int height, int width, const float ma
 void convolve3x3TopLeft(const ByteMatrix& source, int height, int width, const float mask[9],
                         bool timesNine, int rows, int cols, ByteMatrix& target);
 
+// One output row, for a picture that arrives row by row: out[1 … width − 2] from the three
+// source rows around it (`width` cells each), by the same rule and kernels as the walks
+// here. out[0] and out[width − 1] are not written, nor anything when width is below 3.
+// `out` must be none of the three source rows.
+void convolveRow3x3(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down,
+                    int width, const float mask[9], bool timesNine, std::uint8_t* out);
+
 // The matrix replaced by its convolution in one pass, its outermost rows and columns set to
 // 0 (every cell, when H or W is below 3), and each finished row written into `target` by
 // the grey write. A few rows of scratch keep the source rows the walk still needs.
