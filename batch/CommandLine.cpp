@@ -8,6 +8,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "batch/FileList.h"
 #include "batch/UsageError.h"
 
 #ifndef GREYLAB_VERSION
@@ -33,12 +34,16 @@ struct OptionSet {
     QCommandLineOption steps{QStringList{"steps"}, QString(), "LIST"};
     QCommandLineOption output{QStringList{"o", "output"}, QString(), "FILE"};
     QCommandLineOption outputFolder{QStringList{"d", "output-dir"}, QString(), "DIR"};
+    QCommandLineOption format{QStringList{"format"}, QString(), "FORMAT"};
+    QCommandLineOption quality{QStringList{"quality"}, QString(), "N"};
+    QCommandLineOption filesFrom{QStringList{"files-from"}, QString(), "FILE"};
     QCommandLineOption jobs{QStringList{"j", "jobs"}, QString(), "N"};
     QCommandLineOption help{QStringList{"h", "help"}};
     QCommandLineOption version{QStringList{"V", "version"}};
 
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions({step, steps, output, outputFolder, jobs, help, version});
+        parser.addOptions(
+            {step, steps, output, outputFolder, format, quality, filesFrom, jobs, help, version});
     }
 };
 
@@ -96,6 +101,39 @@ int parseJobs(std::string_view text) {
     return jobs;
 }
 
+FormatChoice parseFormat(std::string_view text) {
+    if (auto choice = formatNamed(text)) return *choice;
+    throw UsageError("unknown format '" + std::string(text) + "' (expected " +
+                     formatNamesForMessages() + ")");
+}
+
+int parseQuality(std::string_view text) {
+    int quality = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), quality);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || quality < 1 ||
+        quality > 100)
+        throw UsageError("--quality needs a whole number from 1 to 100, not '" + std::string(text) +
+                         "'");
+    return quality;
+}
+
+// Standard input is one stream: it can be a picture or a list of names, once.
+void checkStandardStreams(const BatchOptions& options, const QStringList& lists) {
+    const auto readsInput = [](const std::string& name) { return name == kStandardStream; };
+    const auto pictures = std::ranges::count_if(options.inputs, readsInput);
+    const auto listed = std::ranges::count(lists, QString(kStandardStream));
+    if (pictures + listed > 1)
+        throw UsageError(
+            "standard input (-) can be read only once: as one picture or as one "
+            "--files-from list");
+    if (options.outputFolder && pictures > 0)
+        throw UsageError(
+            "standard input (-) has no file name to write under in --output-dir; "
+            "use --output FILE");
+    if (options.outputFile && *options.outputFile == kStandardStream && !options.format)
+        throw UsageError("writing to standard output (--output -) needs --format FORMAT");
+}
+
 void checkComplete(const BatchOptions& options) {
     if (options.inputs.empty()) throw UsageError("no input files");
     if (options.outputFile && options.outputFolder)
@@ -131,8 +169,17 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
     options.outputFile = atMostOnce(parser.values(set.output), "--output");
     options.outputFolder = atMostOnce(parser.values(set.outputFolder), "--output-dir");
     for (const QString& jobs : parser.values(set.jobs)) options.jobs = parseJobs(fromQt(jobs));
+    if (auto format = atMostOnce(parser.values(set.format), "--format"))
+        options.format = parseFormat(*format);
+    if (auto quality = atMostOnce(parser.values(set.quality), "--quality"))
+        options.jpegQuality = parseQuality(*quality);
     for (const QString& input : parser.positionalArguments())
         options.inputs.push_back(fromQt(input));
+    const QStringList lists = parser.values(set.filesFrom);
+    for (const QString& list : lists)
+        for (std::string& input : readFileList(fromQt(list)))
+            options.inputs.push_back(std::move(input));
+    checkStandardStreams(options, lists);
     checkComplete(options);
     return options;
 }

@@ -20,24 +20,33 @@ void makeFolder(const std::string& folder) {
     if (error) throw UsageError("cannot make output folder '" + folder + "': " + error.message());
 }
 
+OutputTarget singleOutput(const BatchOptions& options) {
+    const std::string& file = *options.outputFile;
+    if (options.format) return {file, options.format->format};
+    return {file, formatForOutputName(file)};
+}
+
 }  // namespace
 
-std::vector<std::string> planOutputs(const BatchOptions& options) {
-    if (options.outputFile) return {*options.outputFile};
+std::vector<OutputTarget> planOutputs(const BatchOptions& options) {
+    if (options.outputFile) return {singleOutput(options)};
 
     const std::string& folder = *options.outputFolder;
-    std::vector<std::string> outputs;
+    std::vector<OutputTarget> outputs;
     std::map<fs::path, std::string> inputFor;  // output → the input that writes it
     for (const std::string& input : options.inputs) {
-        const fs::path name = fs::path(input).filename();
+        fs::path name = fs::path(input).filename();
         if (name.empty() || name == "." || name == "..")
             throw UsageError("input '" + input + "' names no file");
+        if (options.format) name.replace_extension(options.format->extension);
         const fs::path output = fs::path(folder) / name;
         const auto [it, added] = inputFor.emplace(output.lexically_normal(), input);
         if (!added)
             throw UsageError("inputs '" + it->second + "' and '" + input +
                              "' would both be written to '" + output.string() + "'");
-        outputs.push_back(output.string());
+        std::optional<PictureFormat> format;
+        if (options.format) format = options.format->format;
+        outputs.push_back({output.string(), format});
     }
     makeFolder(folder);
     return outputs;

@@ -1,83 +1,44 @@
 #include "batch/ProcessFile.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <new>
-#include <optional>
+#include <string_view>
 
+#include "batch/StepPlan.h"
 #include "batch/StepRefused.h"
+#include "batch/StreamedFile.h"
+#include "batch/WholePicture.h"
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
-#include "platform/graphics/TPicture.h"
-#include "session/FilterSteps.h"
-#include "session/GreyToneStep.h"
-#include "session/ImageState.h"
-#include "session/OpenStep.h"
-#include "session/Refusals.h"
-#include "session/ThresholdSteps.h"
 
 namespace greylab::batch {
 
 namespace {
 
-// Each file starts from the state at program start, and leaves nothing of it behind.
-struct FreshState {
-    FreshState() { resetImageState(); }
-    ~FreshState() { resetImageState(); }
-    FreshState(const FreshState&) = delete;
-    FreshState& operator=(const FreshState&) = delete;
-};
-
-void refuseIf(const char* refusal) {
-    if (refusal != nullptr) throw StepRefused(refusal);
-}
-
-// One picture through the windows' commands, on this thread's own working state: "open"
-// (the result view a copy of the source view), the steps, then "save".
-void runCommands(const std::string& input, const std::string& output,
-                 const std::vector<Step>& steps) {
-    TBitmap result = loadPictureFile(input);
-    // Only Grey Tone reads the source view. When it runs at most once, the loaded bitmap
-    // itself serves as the result view, without a copy of the picture, and the grey tone
-    // is made in place.
-    const auto greySteps = std::ranges::count_if(
-        steps, [](const Step& step) { return step.kind == Step::Kind::Grey; });
-    const std::optional<TBitmap> source =
-        greySteps > 1 ? std::optional<TBitmap>(result) : std::nullopt;
-    const TBitmap& sourceView = source ? *source : result;
-    beginImage(newImageMatrices(result.Height(), result.Width()));
-
-    for (const Step& step : steps) {
-        switch (step.kind) {
-            case Step::Kind::Grey:
-                refuseIf(greyToneRefusal([&]() -> const TBitmap& { return sourceView; }));
-                makeGreyTone(sourceView, result);
-                break;
-            case Step::Kind::Threshold:
-                refuseIf(greyImageRefusal());
-                Threshold = step.threshold;
-                applyThreshold(result);
-                break;
-            case Step::Kind::Filter: {
-                refuseIf(greyImageRefusal());
-                TBitmap noPreview;
-                selectMask(step.maskRow, result.Height(), result.Width(), noPreview);
-                applyFilter(result);
-                break;
-            }
-        }
-    }
-    saveBitmapFile(result, output);
+void run(const FileJob& job) {
+    if (job.path != ProcessingPath::Whole &&
+        streamFile(job.input, job.output, planSteps(job.steps), job.jpegQuality))
+        return;
+    if (job.path == ProcessingPath::Streamed)
+        throw Exception("cannot be streamed (GREYLAB_BATCH_PATH=streamed)");
+    processWholePicture(job.input, job.output, job.steps, job.jpegQuality);
 }
 
 }  // namespace
 
-std::optional<std::string> processFile(const std::string& input, const std::string& output,
-                                       const std::vector<Step>& steps) noexcept {
+ProcessingPath processingPathFromEnvironment() {
+    const char* value = std::getenv("GREYLAB_BATCH_PATH");
+    const std::string_view path = value != nullptr ? value : "";
+    if (path == "whole") return ProcessingPath::Whole;
+    if (path == "streamed") return ProcessingPath::Streamed;
+    return ProcessingPath::Auto;
+}
+
+std::optional<std::string> processFile(const FileJob& job) noexcept {
     try {
         try {
-            const FreshState state;
-            runCommands(input, output, steps);
+            run(job);
             return std::nullopt;
         } catch (const StepRefused& refusal) {
             return refusal.Message();  // a message box sentence: shown as it stands

@@ -6,14 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "batch/OutputPaths.h"
 #include "batch/Step.h"
 
 namespace greylab::batch {
 
+// Which path processes a file. Auto streams what can be streamed; the other two exist for
+// the tests, which compare the paths' files (environment: GREYLAB_BATCH_PATH=whole or
+// streamed). Streamed fails a file the streaming path does not take.
+enum class ProcessingPath { Auto, Whole, Streamed };
+
+ProcessingPath processingPathFromEnvironment();
+
+struct FileJob {
+    std::string input;  // kStandardStream: standard input
+    OutputTarget output;
+    std::vector<Step> steps;
+    int jpegQuality = 92;
+    ProcessingPath path = ProcessingPath::Auto;
+};
+
 // Returns nothing on success, otherwise the text the windows would show for the failure:
 // a refusal's sentence as it stands, a platform failure's message as the error box shows it.
 // Never throws.
-std::optional<std::string> processFile(const std::string& input, const std::string& output,
-                                       const std::vector<Step>& steps) noexcept;
+std::optional<std::string> processFile(const FileJob& job) noexcept;
 
 }  // namespace greylab::batch

@@ -1,4 +1,4 @@
-// greylab-batch: the steps of greylab's windows applied to many BMP files without windows.
+// greylab-batch: the steps of greylab's windows applied to many picture files without windows.
 
 #include <unistd.h>
 
@@ -30,7 +30,8 @@ std::size_t defaultJobs() {
 }
 
 int run(const BatchOptions& options) {
-    const std::vector<std::string> outputs = planOutputs(options);
+    const std::vector<OutputTarget> outputs = planOutputs(options);
+    const ProcessingPath path = processingPathFromEnvironment();
     const std::size_t count = options.inputs.size();
     const std::size_t jobs =
         options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : defaultJobs();
@@ -39,7 +40,8 @@ int run(const BatchOptions& options) {
     std::atomic<std::size_t> failures{0};
     parallelFor(count, jobs, [&](std::size_t i) {
         const std::string& input = options.inputs[i];
-        if (auto failure = processFile(input, outputs[i], options.steps)) {
+        const FileJob job{input, outputs[i], options.steps, options.jpegQuality, path};
+        if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);
         }

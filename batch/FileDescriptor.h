@@ -1,0 +1,24 @@
+#pragma once
+// A file descriptor closed on every way out.
+
+#include <unistd.h>
+
+namespace greylab::batch {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace greylab::batch

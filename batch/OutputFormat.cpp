@@ -1,0 +1,61 @@
+#include "batch/OutputFormat.h"
+
+#include <array>
+
+namespace greylab::batch {
+
+namespace {
+
+struct NamedFormat {
+    std::string_view name;  // as --format and extensions spell it
+    PictureFormat format;
+    std::string_view extension;
+};
+
+constexpr std::array<NamedFormat, 10> kNames{{
+    {"bmp", PictureFormat::Bmp, "bmp"},
+    {"png", PictureFormat::Png, "png"},
+    {"jpeg", PictureFormat::Jpeg, "jpg"},
+    {"jpg", PictureFormat::Jpeg, "jpg"},
+    {"tiff", PictureFormat::Tiff, "tif"},
+    {"tif", PictureFormat::Tiff, "tif"},
+    {"pgm", PictureFormat::Pnm, "pgm"},
+    {"ppm", PictureFormat::Pnm, "ppm"},
+    {"pnm", PictureFormat::Pnm, "pnm"},
+    {"jpe", PictureFormat::Jpeg, "jpg"},
+}};
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+const NamedFormat* find(std::string_view name) {
+    const std::string key = lowered(name);
+    for (const NamedFormat& named : kNames)
+        if (named.name == key) return &named;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<FormatChoice> formatNamed(std::string_view name) {
+    const NamedFormat* named = find(name);
+    if (named == nullptr || named->name == "jpe") return std::nullopt;
+    return FormatChoice{named->format, std::string(named->extension)};
+}
+
+PictureFormat formatForOutputName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return PictureFormat::Bmp;
+    const NamedFormat* named = find(name.substr(dot + 1));
+    return named != nullptr ? named->format : PictureFormat::Bmp;
+}
+
+const char* formatNamesForMessages() { return "bmp, png, jpeg, tiff, pgm, ppm or pnm"; }
+
+}  // namespace greylab::batch

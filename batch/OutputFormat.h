@@ -1,0 +1,35 @@
+#pragma once
+// The formats greylab-batch writes, as --format names them and as output names tell them
+// by their extension.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "formats/PictureFormat.h"
+
+namespace greylab::batch {
+
+using formats::PictureFormat;
+
+// What --format chose: the format, and the extension an output name gets in a folder.
+// pgm, ppm and pnm all choose the netpbm family, written as PGM or PPM by the grey rule;
+// they differ only in the extension.
+struct FormatChoice {
+    PictureFormat format = PictureFormat::Bmp;
+    std::string extension;  // without the dot: "png", "jpg", "tif", "pgm" …
+
+    friend bool operator==(const FormatChoice&, const FormatChoice&) = default;
+};
+
+// A --format value (any case): bmp, png, jpeg or jpg, tiff or tif, pgm, ppm, pnm.
+std::optional<FormatChoice> formatNamed(std::string_view name);
+
+// The format an output name asks for by its extension (any case); BMP for any other name,
+// as greylab-batch always wrote BMP under whatever name it was given.
+PictureFormat formatForOutputName(std::string_view path);
+
+// "bmp, png, jpeg, tiff, pgm, ppm or pnm", for messages.
+const char* formatNamesForMessages();
+
+}  // namespace greylab::batch

@@ -1,0 +1,112 @@
+#include "platform/graphics/StreamingBmpReader.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+
+#include "platform/graphics/BmpError.h"
+#include "platform/graphics/BmpLayoutReader.h"
+#include "platform/graphics/BmpPlainReader.h"
+#include "platform/graphics/Exceptions.h"
+
+namespace greylab {
+
+namespace {
+
+// About this many bytes are read at once: a few large reads rather than one per row.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// The layout reader checks every header against the file's length but reads the headers
+// alone: a mapping lets it see the whole file while the pixels stay on disk, untouched.
+class MappedFile {
+  public:
+    MappedFile(int fd, std::size_t size)
+        : size_(size), data_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)) {}
+    ~MappedFile() {
+        if (data_ != MAP_FAILED) ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool mapped() const noexcept { return data_ != MAP_FAILED; }
+    std::span<const std::uint8_t> bytes() const noexcept {
+        return {static_cast<const std::uint8_t*>(data_), size_};
+    }
+
+  private:
+    std::size_t size_;
+    void* data_;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size < bmp::kFileHeaderSize) return nullptr;
+    const MappedFile file(fd, size);
+    if (!file.mapped()) return nullptr;
+    const std::span<const std::uint8_t> bytes = file.bytes();
+    if (bytes[0] != 'B' || bytes[1] != 'M') return nullptr;
+    try {
+        bmp::Layout layout = bmp::readLayout(bytes);
+        // 24 bits leave no compression but plain rows: every other code is refused above.
+        if (layout.bitsPerPixel != 24) return nullptr;
+        bmp::requirePlainPixels(bytes.subspan(layout.pixelOffset), layout);
+        return std::unique_ptr<StreamingBmpReader>(new StreamingBmpReader(fd, std::move(layout)));
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+StreamingBmpReader::StreamingBmpReader(int fd, bmp::Layout layout)
+    : fd_(fd), layout_(std::move(layout)) {
+    const std::size_t rows = std::clamp<std::size_t>(kBlockBytes / layout_.stride, 1,
+                                                     static_cast<std::size_t>(layout_.height));
+    block_.resize((rows - 1) * layout_.stride + layout_.rowBytes);
+}
+
+std::size_t StreamingBmpReader::storedIndex(int row) const {
+    return static_cast<std::size_t>(layout_.topDown ? row : layout_.height - 1 - row);
+}
+
+void StreamingBmpReader::loadBlockAt(int firstRow) {
+    const auto capacity = static_cast<int>((block_.size() - layout_.rowBytes) / layout_.stride + 1);
+    blockFirst_ = firstRow;
+    blockEnd_ = std::min(layout_.height, firstRow + capacity);
+    blockLowestStored_ = std::min(storedIndex(blockFirst_), storedIndex(blockEnd_ - 1));
+    const std::size_t length =
+        static_cast<std::size_t>(blockEnd_ - blockFirst_ - 1) * layout_.stride + layout_.rowBytes;
+    const auto start =
+        static_cast<off_t>(layout_.pixelOffset + blockLowestStored_ * layout_.stride);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t got =
+            ::pread(fd_, block_.data() + done, length - done, start + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Stream read error");
+        }
+        // The file was long enough when it was opened: it has been cut since.
+        if (got == 0) bmp::failInvalid("the pixel data end before the last row");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void StreamingBmpReader::readRow(std::uint8_t* bgr) {
+    if (nextRow_ >= layout_.height)
+        throw std::logic_error("every row of the picture has been read");
+    if (nextRow_ >= blockEnd_) loadBlockAt(nextRow_);
+    const std::size_t at = (storedIndex(nextRow_) - blockLowestStored_) * layout_.stride;
+    std::memcpy(bgr, block_.data() + at, layout_.rowBytes);
+    ++nextRow_;
+}
+
+}  // namespace greylab
