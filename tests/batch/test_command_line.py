@@ -223,9 +223,9 @@ class RefusalAndFailureTest(BatchTest):
             missing: f"Cannot open file {missing}.",
             self.write("notbmp.bmp", b"XY" + bytes(40)): "Bitmap image is not valid.",
             self.write("short.bmp", b"BM\0\0\0"): "Stream read error.",
-            # ")" sorts before ".", so no "." is appended
-            self.write("picture.txt", bmp.encode_24([[(1, 2, 3)]])):
-                "Unknown picture file extension (.txt)",
+            # Any other name is read by its content.
+            self.write("notes.txt", b"plain words"):
+                "Picture: not a PNG, JPEG, TIFF, PNM or BMP file.",
             self.write("refused.bmp", bmp.encode_8([[9]])): "Only RBG image is processed!",
         }
         all_inputs = inputs[:2] + list(bad) + inputs[2:]
@@ -302,12 +302,16 @@ class OutputTest(BatchTest):
                                 capture_output=True, timeout=60)
         self.assert_exit(result, 0)
         self.assertEqual(self.result_rows(self.dir / "out.bmp"), run_steps(rows, ["grey"]))
-        # "-" is a file name like any other, neither an option nor standard input.
+        # "-" is standard input, not an option; a file of that name is "./-".
         self.write("-", bmp.encode_24(rows))
         result = subprocess.run([EXE, "-s", "grey", "-o", "out.bmp", "-"], cwd=self.dir,
                                 capture_output=True, timeout=60, stdin=subprocess.DEVNULL)
-        self.assert_exit(result, 1)  # no picture type can be told from a name without extension
+        self.assert_exit(result, 1)  # standard input is empty here
         self.assertTrue(result.stderr.decode().startswith("-: "), result.stderr)
+        result = subprocess.run([EXE, "-s", "grey", "-o", "out.bmp", "./-"], cwd=self.dir,
+                                capture_output=True, timeout=60)
+        self.assert_exit(result, 0)
+        self.assertEqual(self.result_rows(self.dir / "out.bmp"), run_steps(rows, ["grey"]))
 
 
 class UsageTest(BatchTest):
