@@ -13,6 +13,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # keeps the source tree free of __pycache__
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 from oracle import bmp, png, pnm  # noqa: E402
+from oracle.rules import MASKS, run_steps  # noqa: E402
 
 EXE = None  # set by main()
 # The real ImageMagick binary, not a wrapper that may stand first on the PATH.
@@ -31,6 +32,17 @@ def smooth_picture(width, height):
     return [[(40 + 150 * x // max(width - 1, 1), 60 + 120 * y // max(height - 1, 1),
               200 - 100 * (x + y) // max(width + height - 2, 1)) for x in range(width)]
             for y in range(height)]
+
+
+def expected(rows, steps):
+    """The oracle's result of steps as the command line spells them (masks by short name or
+    row number)."""
+    rows_of = {mask.short_name: str(mask.row) for mask in MASKS}
+    spelled = []
+    for step in steps:
+        name, _, value = step.partition("=")
+        spelled.append(f"filter={rows_of.get(value, value)}" if name == "filter" else step)
+    return run_steps(rows, spelled) if spelled else rows
 
 
 def run_batch(*args, path=None, stdin=subprocess.DEVNULL, cwd=None, timeout=300):
