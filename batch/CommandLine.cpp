@@ -185,14 +185,20 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText() {
-    return R"(Usage: greylab-batch [OPTION]... INPUT.bmp...
+    return R"(Usage: greylab-batch [OPTION]... INPUT...
 
-Applies the steps of greylab's windows to 24-bit BMP files, each file on its own, in
-parallel, and writes each result as a BMP file.
+Applies the steps of greylab's windows to picture files, each file on its own, in
+parallel, and writes each result.
+
+Inputs: BMP, PNG, JPEG, TIFF and PNM (PGM, PPM) files, told apart by their content; a
+name ending in .bmp (any case) is read as a BMP, exactly as greylab opens it. "-" reads
+one picture from standard input. Every picture is processed as 8-bit RGB: grey pictures
+get three equal channels, palettes are expanded, 16-bit samples rounded to 8 bits,
+transparent pixels laid over white, and a JPEG's EXIF orientation is applied.
 
 Steps, applied in the order given to every input:
   grey            grey tone: the average of blue, green and red ("gray" works too)
-                  (refused for a picture that is not 24-bit)
+                  (refused for a BMP that is not 24-bit)
   threshold=T     white where the grey value is at least T, black elsewhere;
                   T is any whole number (T <= 0: all white, T > 255: all black)
   filter=MASK     a 3x3 mask over the grey image; MASK is the list row 0-9, the row's
@@ -212,12 +218,27 @@ Steps, applied in the order given to every input:
 Options:
   -s, --step STEP         add one step (repeatable)
       --steps LIST        add several steps, separated by commas
-  -o, --output FILE       write the result to FILE (one input only)
+  -o, --output FILE       write the result to FILE (one input only); "-" writes it to
+                          standard output (needs --format)
   -d, --output-dir DIR    write each result to DIR under its input's file name;
                           DIR is made if missing
+      --format FORMAT     write every result as bmp, png, jpeg, tiff, pgm, ppm or pnm
+      --quality N         JPEG quality, 1 (smallest) to 100 (best); default 92
+      --files-from FILE   also read input names from FILE, one a line ("-": standard
+                          input); empty lines are skipped
   -j, --jobs N            process N files at a time (default: one per processor)
   -h, --help              show this help and exit
   -V, --version           show the version and exit
+
+Output formats: with --format, that format. Otherwise -o FILE takes the format its
+extension names (.bmp .png .jpg .jpeg .tif .tiff .pgm .ppm .pnm, any case) and BMP for
+any other name; -d keeps each input's format and name (with --format the extension is
+replaced). A BMP input written as BMP keeps its depth and header form; other pictures
+become 24-bit BMP files. PNG, JPEG and TIFF are written with one grey channel when every
+pixel's three channels are equal (as after grey), else as RGB; pgm, ppm and pnm all write
+a PGM when grey, else a PPM. TIFF is deflate-compressed. A file is written through a
+temporary file beside it, renamed when complete; standard output only gets a complete
+picture.
 
 A file that fails gets one line "FILE: message" on standard error and no output; the
 other files go on. A progress bar is drawn on standard error when it is a terminal.
@@ -225,10 +246,12 @@ other files go on. A progress bar is drawn on standard error when it is a termin
 Exit status: 0 every file succeeded, 1 at least one file failed, 2 usage error.
 
 Examples:
-  greylab-batch --step grey -o grey.bmp photo.bmp
+  greylab-batch --step grey -o grey.png photo.jpg
   greylab-batch --steps grey,threshold=100 -o bw.bmp photo.bmp
-  greylab-batch -s grey -s "filter=Sobel Edge Detector X" -d edges/ scans/*.bmp
-  greylab-batch --steps grey,filter=smooth,filter=unsharp,threshold=128 -j 2 -d out/ *.bmp
+  greylab-batch -s grey -s "filter=Sobel Edge Detector X" -d edges/ scans/*.tif
+  greylab-batch --steps grey,filter=smooth,threshold=128 --format png -j 2 -d out/ *.jpg
+  find scans -name '*.png' | greylab-batch -s grey --files-from - -d out/
+  greylab-batch -s grey --format png -o - - < photo.jpg > grey.png
 )";
 }
 
