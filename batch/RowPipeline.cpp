@@ -83,7 +83,7 @@ class FilterStage final : public GreyStage {
     FilterStage(int width, int height, int maskRow, GreyStage& next)
         : width_(width),
           height_(height),
-          mask_(&FilterMasks[9 * maskRow]),
+          mask_(&FilterMasks[9 * static_cast<std::size_t>(maskRow)]),
           timesNine_(maskRow == kUnsharpMask),
           next_(next),
           out_(cells(width)) {

@@ -7,9 +7,16 @@
 #      1.8x faster), in the scratch folder and again in /dev/shm when it is there. Every
 #      save ends with the data synced to the device, so on a disk the hundred files are
 #      bound by its write speed; in memory what is left is the program's own work.
+#   3. one 24-megapixel photo-like picture (the scene with Gaussian noise) as a JPEG and as
+#      a PNG: decoded, grey tone, smoothing mask, threshold, encoded in its own format,
+#      against ImageMagick on one thread and vips (Debian: libvips-tools) on one thread
+#      and on its default number of threads (goals: at most 0.25x ImageMagick's time and
+#      at most 1.0x vips's, one thread each). The vips command line runs one operation a
+#      process, so its steps hand over through .v files in memory (/dev/shm).
 # Usage: bench/batch/run.sh [path/to/greylab-batch]
 # Environment: RUNS (repeats per command, default 10), BENCH_DIR (scratch folder, default a
-# new temporary one; it needs about 1.5 GB).
+# new temporary one; it needs about 1.5 GB), SECTIONS (which of "large many photos" to
+# run, default all).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -25,6 +32,7 @@ batch="$(cd "$(dirname "$batch")" && pwd)/$(basename "$batch")"
 # The real ImageMagick binary, not a wrapper script that may stand first on the PATH.
 convert="$(command -v convert-im6.q16 || command -v convert)"
 runs="${RUNS:-10}"
+sections=" ${SECTIONS:-large many photos} "
 
 cleanup=()
 trap 'rm -rf "${cleanup[@]}"' EXIT
@@ -64,15 +72,21 @@ time_commands() {  # JSON-FILE NAME COMMAND [NAME COMMAND]...
   fi
 }
 
-echo
-echo "== one 6000 x 4000 picture"
-time_commands "$work/large.json" greylab-batch "$greylab_large" imagemagick "$magick_large"
-echo
-echo "== 100 pictures of 2 megapixels"
-time_commands "$work/many.json" jobs-1 "$jobs1" jobs-2 "$jobs2"
+summaries=()
+if [[ $sections == *" large "* ]]; then
+  echo
+  echo "== one 6000 x 4000 picture"
+  time_commands "$work/large.json" greylab-batch "$greylab_large" imagemagick "$magick_large"
+  summaries+=("$work/large.json")
+fi
+if [[ $sections == *" many "* ]]; then
+  echo
+  echo "== 100 pictures of 2 megapixels"
+  time_commands "$work/many.json" jobs-1 "$jobs1" jobs-2 "$jobs2"
+  summaries+=("$work/many.json")
+fi
 
-summaries=("$work/large.json" "$work/many.json")
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+if [[ $sections == *" many "* ]] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   memory="$(mktemp -d /dev/shm/greylab-bench.XXXXXX)"
   cleanup+=("$memory")
   cp -r "$work/many" "$memory/many"
@@ -83,6 +97,40 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   summaries+=("$work/many-memory.json")
 fi
 
+if [[ $sections == *" photos "* ]]; then
+  # Noise makes the scene compress like a photograph rather than like flat drawing.
+  "$convert" "$work/large.bmp" -attenuate 0.5 +noise Gaussian -quality 90 "$work/photo.jpg"
+  "$convert" "$work/photo.jpg" "$work/photo.png"
+  printf '3 3 9 0\n1 1 1\n1 1 1\n1 1 1\n' >"$work/smooth.mat"
+  scratch="$work"
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch="$(mktemp -d /dev/shm/greylab-vips.XXXXXX)"
+    cleanup+=("$scratch")
+  fi
+  echo "== vips: $(vips --version)"
+  for kind in jpg png; do
+    photo="$work/photo.$kind"
+    [ "$kind" = jpg ] && vips_options="[Q=92]" || vips_options=""
+    vips_chain() {  # ENVIRONMENT: the vips steps one after the other, handing over in memory
+      echo "env $1 vips bandmean $photo $scratch/grey.v && env $1 vips conv $scratch/grey.v \
+$scratch/smooth.v $work/smooth.mat && env $1 vips relational_const $scratch/smooth.v \
+'$work/photo-vips.$kind$vips_options' moreeq 128"
+    }
+    echo
+    echo "== one 24-megapixel photo-like picture as .$kind"
+    time_commands "$work/photo-$kind.json" \
+      greylab-batch "$batch --steps grey,filter=smooth,threshold=128 -o $work/photo-greylab.$kind $photo" \
+      imagemagick-1 "env MAGICK_THREAD_LIMIT=1 $convert $photo -grayscale Average \
+-define convolve:scale=! -morphology Convolve 3x3:1,1,1,1,1,1,1,1,1 -threshold 50% -quality 92 \
+$work/photo-magick.$kind" \
+      vips-1 "$(vips_chain VIPS_CONCURRENCY=1)" \
+      vips-default "$(vips_chain -u VIPS_CONCURRENCY)"
+  done
+fi
+
 echo
 echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 "$here/summary.py" "${summaries[@]}"
+[ ${#summaries[@]} -gt 0 ] && python3 "$here/summary.py" "${summaries[@]}"
+if [[ $sections == *" photos "* ]]; then
+  python3 "$here/photo_summary.py" "$work/photo-jpg.json" "$work/photo-png.json"
+fi
