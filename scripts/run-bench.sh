@@ -7,9 +7,15 @@
 # disturbs less (both sides run on one thread there). The table and every raw result also
 # go to BUILD_DIR/results.json.
 #
+# The handlers' benchmarks run once per picture size (a process each, so that each size's
+# session peak memory is its own), and a second table sets them beside their goals: a slider
+# step and a list selection that cost the same at any size, and full passes close to a
+# streaming copy of the bytes they move.
+#
 # Usage: scripts/run-bench.sh BUILD_DIR
 #   BENCH_REPETITIONS  repetitions of each benchmark (default 5)
 #   BENCH_FILTER       regular expression of the benchmarks to run (default: all)
+#   BENCH_SIZES        picture sizes of the handlers' benchmarks (default "6000x4000 16384x16384")
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR}
@@ -17,24 +23,35 @@ repetitions=${BENCH_REPETITIONS:-5}
 filter=${BENCH_FILTER:-.}
 out="$build/bench"
 
-# The handlers' benchmarks exist only in builds with the windows.
-suites=(kernels codec buffer)
-[ -x "$out/handlers_bench" ] && suites+=(handlers)
+sizes=${BENCH_SIZES:-6000x4000 16384x16384}
 
+run_suite() {  # name binary
+  echo "== $1" >&2
+  rm -f "$out/$1.json"
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$2" --benchmark_filter="$filter" \
+    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$out/$1.json" --benchmark_out_format=json >&2
+}
+
+suites=(kernels codec buffer)
 for suite in "${suites[@]}"; do
   binary="$out/${suite}_bench"
   [ -x "$binary" ] || { echo "missing $binary: build the bench preset first" >&2; exit 1; }
-  echo "== $suite" >&2
-  rm -f "$out/$suite.json"
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$binary" --benchmark_filter="$filter" \
-    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/$suite.json" --benchmark_out_format=json >&2
+  run_suite "$suite" "$binary"
 done
+# The handlers' benchmarks exist only in builds with the windows.
+if [ -x "$out/handlers_bench" ]; then
+  for size in $sizes; do
+    suites+=("handlers-$size")
+    GREYLAB_BENCH_SIZE=$size run_suite "handlers-$size" "$out/handlers_bench"
+  done
+fi
 
-python3 - "$out" "$build/results.json" "$repetitions" <<'PY'
+python3 - "$out" "$build/results.json" "$repetitions" "${suites[@]}" <<'PY'
 import json, sys
 
 folder, target, repetitions = sys.argv[1], sys.argv[2], sys.argv[3]
+suites = sys.argv[4:]
 columns = ["greylab", "opencv_1_thread", "opencv_default"]
 rows, raw, context = {}, {}, {}
 
@@ -42,7 +59,7 @@ rows, raw, context = {}, {}, {}
 preference = {"min": 0, "median": 1, "mean": 2, "": 3}
 chosen = {}
 
-for suite in ["kernels", "codec", "buffer", "handlers"]:
+for suite in suites:
     try:
         with open(f"{folder}/{suite}.json") as f:
             data = json.load(f)
@@ -96,20 +113,58 @@ print(f"kernel target: {context.get('greylab_kernel_target', '?')}, "
 for r in [header, ["-" * w for w in widths]] + lines:
     print("  ".join(v.ljust(w) if i < 2 else v.rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
 
-# Peak resident memory of a whole session, from the first run (later ones open over a
-# picture already held, which is not the session being measured).
-memory = None
-for b in raw.get("handlers", {}).get("benchmarks", []):
-    if (b["run_name"].startswith("session_peak_memory") and "peak_MB" in b
-            and b.get("aggregate_name", "median") == "median"):
-        memory = {k: b[k] for k in ("peak_MB", "buffers_MB", "peak_over_buffers")}
-        break
-if memory:
-    print(f"\nsession peak memory: {memory['peak_MB']:.0f} MB for {memory['buffers_MB']:.0f} MB of "
-          f"views, previews and matrices ({memory['peak_over_buffers']:.2f} x)")
+# Peak resident memory of a whole session at each size, from the first run (later ones open
+# over a picture already held, which is not the session being measured).
+memory = {}
+for suite in suites:
+    for b in raw.get(suite, {}).get("benchmarks", []):
+        if (b["run_name"].startswith("session_peak_memory") and "peak_MB" in b
+                and b.get("aggregate_name", "median") == "median"):
+            memory[b["run_name"].split("/")[1]] = {
+                k: b[k] for k in ("peak_MB", "views_and_grey_MB", "peak_over_views_and_grey")}
+for size, m in memory.items():
+    print(f"\nsession peak memory at {size}: {m['peak_MB']:.0f} MB for {m['views_and_grey_MB']:.0f} MB "
+          f"of source view, result view and GreyMatrix ({m['peak_over_views_and_grey']:.3f} x, goal 1.15)")
+
+# The handlers beside their goals.
+handlers = []
+goals_ms = {"slider_step": 0.5, "list_selection": 1.0}
+copy_goal = {"grey_tone_command": 1.3, "threshold_ok": 1.3, "filter_ok": 1.3}
+sizes_seen = sorted({size for (_, size) in rows if "x" in size},
+                    key=lambda s: int(s.split("x")[0]) * int(s.split("x")[1]))
+for operation in ["slider_step", "list_selection", "threshold_ok", "filter_ok", "grey_tone_command",
+                  "open_command", "save_command"]:
+    for size in sizes_seen:
+        times = rows.get((operation, size))
+        if not times or "greylab" not in times:
+            continue
+        entry = {"operation": operation, "size": size, "greylab_ms": times["greylab"]}
+        if "copy_bound" in times:
+            entry["copy_bound_ms"] = times["copy_bound"]
+            entry["over_copy"] = times["greylab"] / times["copy_bound"]
+            entry["goal_over_copy"] = copy_goal.get(operation)
+        if operation in goals_ms:
+            entry["goal_ms"] = goals_ms[operation]
+            smallest = rows.get((operation, sizes_seen[0]), {}).get("greylab")
+            if smallest and size != sizes_seen[0]:
+                entry["over_smallest_size"] = times["greylab"] / smallest
+                entry["goal_over_smallest_size"] = 1.2
+        handlers.append(entry)
+if handlers:
+    print("\nhandlers (ms, best or median of the repetitions) beside their goals")
+    for e in handlers:
+        extra = []
+        if "goal_ms" in e:
+            extra.append(f"goal <= {e['goal_ms']} ms")
+        if "over_smallest_size" in e:
+            extra.append(f"{e['over_smallest_size']:.2f} x the {sizes_seen[0]} time (goal <= 1.2)")
+        if "copy_bound_ms" in e:
+            extra.append(f"copy {e['copy_bound_ms']:.2f} ms, {e['over_copy']:.2f} x"
+                         + (f" (goal <= {e['goal_over_copy']})" if e.get("goal_over_copy") else ""))
+        print(f"  {e['operation']:<18} {e['size']:<12} {e['greylab_ms']:9.3f}   " + "; ".join(extra))
 
 with open(target, "w") as f:
     json.dump({"context": context, "repetitions": int(repetitions), "table": table,
-               "session_memory": memory, "raw": raw}, f, indent=2)
+               "handlers": handlers, "session_memory": memory, "raw": raw}, f, indent=2)
 print(f"\nwritten to {target}")
 PY

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
@@ -48,6 +49,44 @@ void TScrollBar::EndPress() {
     QMouseEvent release(QEvent::MouseButtonRelease, at, mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QScrollBar::mouseReleaseEvent(&release);
+}
+
+void TScrollBar::keyPressEvent(QKeyEvent* event) {
+    // A scroll bar's keys: Left and Up a line towards the start, Right and Down towards the
+    // end, Page Up and Page Down a page, Home and End to either end. (Qt's own mapping turns
+    // Up and Page Up towards the end once the arrow keys are made to step as on a slider.)
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = SliderSingleStepSub;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = SliderSingleStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = SliderPageStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = SliderPageStepAdd;
+            break;
+        case Qt::Key_Home:
+            action = SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = SliderToMaximum;
+            break;
+        default:
+            break;
+    }
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (action == SliderNoAction || modifiers != Qt::NoModifier) {
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
 }
 
 void TScrollBar::mousePressEvent(QMouseEvent* event) {
@@ -154,7 +193,16 @@ void TListBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
-    asUserInput([&] { QListWidget::keyPressEvent(event); });
+    asUserInput([&] {
+        // With no row selected Qt takes every movement to the first row; End goes to the last.
+        if (event->key() == Qt::Key_End && currentRow() < 0 && count() > 0 &&
+            event->modifiers() == Qt::NoModifier) {
+            setCurrentRow(count() - 1);
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    });
 }
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(parent) {

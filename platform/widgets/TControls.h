@@ -49,6 +49,7 @@ class TScrollBar : public QScrollBar {
     void OnChange();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -17,11 +17,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+std::uint32_t byteAt(const Bytes& file, std::size_t at) { return file[at]; }
 std::uint32_t u32(const Bytes& file, std::size_t at) {
-    return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) |
-           (static_cast<std::uint32_t>(file[at + 3]) << 24);
+    return byteAt(file, at) | (byteAt(file, at + 1) << 8) | (byteAt(file, at + 2) << 16) |
+           (byteAt(file, at + 3) << 24);
 }
-std::uint32_t u16(const Bytes& file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
+std::uint32_t u16(const Bytes& file, std::size_t at) {
+    return byteAt(file, at) | (byteAt(file, at + 1) << 8);
+}
 
 TEST(BmpEncode, EmptyBitmapsGiveNoBytes) {
     EXPECT_TRUE(encodeBmp(TBitmap()).empty());
