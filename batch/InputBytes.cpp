@@ -52,6 +52,25 @@ InputBytes readInputFile(const std::string& path) {
     return input;
 }
 
+InputBytes readFromStart(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw EReadError("Stream read error");
+    InputBytes input;
+    input.buffer = bufferOf(static_cast<std::size_t>(info.st_size));
+    while (input.size < input.buffer.size()) {
+        const ssize_t got =
+            ::pread(fd, input.buffer.data() + input.size, input.buffer.size() - input.size,
+                    static_cast<off_t>(input.size));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Stream read error");
+        }
+        if (got == 0) break;  // shortened meanwhile: decoded as far as it goes
+        input.size += static_cast<std::size_t>(got);
+    }
+    return input;
+}
+
 InputBytes readStandardInput() {
     InputBytes input;
     input.buffer = bufferOf(std::size_t{1} << 20);

@@ -21,6 +21,10 @@ struct InputBytes {
 // "Stream read error", "Out of memory".
 InputBytes readInputFile(const std::string& path);
 
+// A regular file's bytes from its start, by positioned reads: the descriptor's position
+// does not move. "Stream read error".
+InputBytes readFromStart(int fd);
+
 // Everything until the end of standard input (a pipe is fine). "Stream read error".
 InputBytes readStandardInput();
 

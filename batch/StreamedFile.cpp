@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/FileDescriptor.h"
+#include "batch/InputBytes.h"
 #include "batch/OutputFiles.h"
 #include "batch/PictureLoading.h"
 #include "batch/RowPipeline.h"
@@ -63,6 +64,29 @@ class LibraryRows final : public RowSource {
     std::unique_ptr<formats::PictureRowReader> reader_;
 };
 
+// A JPEG is decompressed row by row from the file held in memory: the compressed bytes,
+// not the picture.
+class JpegRows final : public RowSource {
+  public:
+    static std::unique_ptr<RowSource> open(int fd) {
+        auto rows = std::unique_ptr<JpegRows>(new JpegRows(readFromStart(fd)));
+        rows->reader_ = formats::openJpegRowReader(rows->file_.bytes());
+        if (!rows->reader_) return nullptr;  // turned by its orientation: held whole
+        return rows;
+    }
+    int width() const override { return reader_->info().width; }
+    int height() const override { return reader_->info().height; }
+    PictureFormat format() const override { return PictureFormat::Jpeg; }
+    bool knownGrey() const override { return reader_->info().sourceGrey; }
+    BmpHeaderForm headerForm() const override { return BmpHeaderForm::Info; }
+    void readRow(std::uint8_t* bgr) override { reader_->readRow(bgr); }
+
+  private:
+    explicit JpegRows(InputBytes file) : file_(std::move(file)) {}
+    InputBytes file_;
+    std::unique_ptr<formats::PictureRowReader> reader_;
+};
+
 // The input's rows from its first byte on, or nothing when the path does not take it. A
 // name ending in ".bmp" is only ever read as a BMP, as the windows read it.
 std::unique_ptr<RowSource> openRows(int fd, bool namedBmp) {
@@ -75,7 +99,9 @@ std::unique_ptr<RowSource> openRows(int fd, bool namedBmp) {
         auto reader = StreamingBmpReader::open(fd);
         return reader ? std::make_unique<BmpRows>(std::move(reader)) : nullptr;
     }
-    if (namedBmp || (format != PictureFormat::Png && format != PictureFormat::Pnm)) return nullptr;
+    if (namedBmp) return nullptr;
+    if (format == PictureFormat::Jpeg) return JpegRows::open(fd);
+    if (format != PictureFormat::Png && format != PictureFormat::Pnm) return nullptr;
     if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
     // A damaged header fails here with the message the whole-picture decode gives.
     return std::make_unique<LibraryRows>(formats::openRowReaderFd(fd));

@@ -4,6 +4,7 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/ByteInput.h"
+#include "formats/detail/JpegDecoder.h"
 #include "formats/detail/PngRowReader.h"
 #include "formats/detail/PnmRowReader.h"
 
@@ -51,6 +52,17 @@ std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOpt
 
 std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options) {
     return openStream(detail::descriptorInput(fd), options);
+}
+
+std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> bytes,
+                                                    const DecodeOptions& options) {
+    const PictureFormat format =
+        detectFormat(bytes.first(std::min(bytes.size(), kFormatSignatureBytes)));
+    if (format != PictureFormat::Jpeg) {
+        if (bytes.empty()) failPicture(PictureFormat::Unknown, "file is empty");
+        failPicture(format, "not a JPEG file");
+    }
+    return detail::openJpegRowReader(bytes, options);
 }
 
 }  // namespace greylab::formats

@@ -45,4 +45,11 @@ std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOpt
 // and is left somewhere after the picture (the reader reads ahead in blocks).
 std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options = {});
 
+// A JPEG file held in memory (the bytes must outlive the reader), row by row with the same
+// pixels and failures as decodePicture; libjpeg keeps a progressive file's coefficients,
+// within DecodeOptions::maxWorkingMemory. Null when the file's EXIF orientation turns the
+// picture: its rows only come together whole. PictureFormatError for another format.
+std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> bytes,
+                                                    const DecodeOptions& options = {});
+
 }  // namespace greylab::formats

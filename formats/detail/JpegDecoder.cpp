@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,35 +51,65 @@ void chooseOutput(jpeg_decompress_struct& info) {
     }
 }
 
-}  // namespace
+// Everything up to the first row: the decompressor started with the header's sizes
+// checked, the orientation read from the EXIF block, the upright picture's information.
+struct StartedJpeg {
+    JpegDecompression d;
+    int orientation = 1;
+    PictureInfo info;
+};
 
-PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
-                       const DecodeOptions& options) {
+void start(StartedJpeg& jpeg, std::span<const std::uint8_t> file, const DecodeOptions& options) {
     if (file.size() > std::numeric_limits<unsigned long>::max())
         failPicture(PictureFormat::Jpeg, "file is too large");
-    JpegDecompression d;
+    JpegDecompression& d = jpeg.d;
     if (!guardedCreate(d, file.data(), file.size(), options.maxWorkingMemory))
         fail(d, options.maxWorkingMemory);
     if (!guardedReadHeader(d)) fail(d, options.maxWorkingMemory);
     checkPictureSize(PictureFormat::Jpeg, d.info.image_width, d.info.image_height, options);
     chooseOutput(d.info);
-    const int orientation = orientationOf(d.info);
+    jpeg.orientation = orientationOf(d.info);
     if (!guardedStart(d)) fail(d, options.maxWorkingMemory);
 
     const int width = int(d.info.output_width);
     const int height = int(d.info.output_height);
-    PictureInfo info;
-    info.format = PictureFormat::Jpeg;
-    info.width = swapsSides(orientation) ? height : width;
-    info.height = swapsSides(orientation) ? width : height;
-    info.sourceGrey = d.info.jpeg_color_space == JCS_GRAYSCALE;
-    sink.start(info);
+    jpeg.info.format = PictureFormat::Jpeg;
+    jpeg.info.width = swapsSides(jpeg.orientation) ? height : width;
+    jpeg.info.height = swapsSides(jpeg.orientation) ? width : height;
+    jpeg.info.sourceGrey = d.info.jpeg_color_space == JCS_GRAYSCALE;
+}
 
-    if (orientation == 1) {
+class JpegRowReader final : public PictureRowReader {
+  public:
+    JpegRowReader(std::unique_ptr<StartedJpeg> jpeg, std::size_t maxMemory)
+        : PictureRowReader(jpeg->info), jpeg_(std::move(jpeg)), maxMemory_(maxMemory) {}
+
+  protected:
+    void decodeRow(std::uint8_t* bgr) override {
+        if (!guardedReadRow(jpeg_->d, bgr)) fail(jpeg_->d, maxMemory_);
+    }
+
+  private:
+    std::unique_ptr<StartedJpeg> jpeg_;  // held by address: libjpeg keeps pointers into it
+    std::size_t maxMemory_;
+};
+
+}  // namespace
+
+PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
+                       const DecodeOptions& options) {
+    StartedJpeg jpeg;
+    start(jpeg, file, options);
+    JpegDecompression& d = jpeg.d;
+    const int width = int(d.info.output_width);
+    const int height = int(d.info.output_height);
+    sink.start(jpeg.info);
+
+    if (jpeg.orientation == 1) {
         for (int y = 0; y < height; ++y)
             if (!guardedReadRow(d, sink.row(y))) fail(d, options.maxWorkingMemory);
     } else {
-        OrientedRows rows(sink, width, height, orientation);
+        OrientedRows rows(sink, width, height, jpeg.orientation);
         std::vector<std::uint8_t> row(std::size_t(width) * 3);
         for (int y = 0; y < height; ++y) {
             if (!guardedReadRow(d, row.data())) fail(d, options.maxWorkingMemory);
@@ -87,7 +118,15 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
     }
     // The rest of the file (trailing markers) is not read: every pixel is there, and a
     // damaged tail would not change one of them.
-    return info;
+    return jpeg.info;
+}
+
+std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> file,
+                                                    const DecodeOptions& options) {
+    auto jpeg = std::make_unique<StartedJpeg>();
+    start(*jpeg, file, options);
+    if (jpeg->orientation != 1) return nullptr;
+    return std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory);
 }
 
 }  // namespace greylab::formats::detail

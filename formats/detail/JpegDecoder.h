@@ -3,14 +3,21 @@
 // turned upright by the EXIF orientation.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "formats/DecodeOptions.h"
+#include "formats/PictureRowReader.h"
 #include "formats/RowSink.h"
 
 namespace greylab::formats::detail {
 
 PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
                        const DecodeOptions& options);
+
+// The same rows one at a time; null for a file whose EXIF orientation turns it, whose rows
+// only come together whole. Fails like decodeJpeg.
+std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> file,
+                                                    const DecodeOptions& options);
 
 }  // namespace greylab::formats::detail

@@ -2,7 +2,7 @@
 """The streaming path against the whole-picture path: the same files, byte for byte, on
 awkward sizes (one to three rows or columns, sizes a 3x3 mask cannot filter), for every
 mask, for chains of several masks and thresholds, from 24-bit BMP (bottom-up, top-down,
-core header), PNG and PNM, into every output format; and the same messages for refused
+core header), PNG, PNM and upright JPEG, into every output format; and the same messages for refused
 steps. GREYLAB_BATCH_PATH=streamed makes the program fail any file the streaming path does
 not take, so a run that succeeds has streamed every file.
 
@@ -57,6 +57,13 @@ class StreamingTest(BatchTest):
             self.add(f"7x5-{name}.bmp", bmp.encode_24(rows, **options), rows)
         grey = [[(v, v, v) for v in range(9)] for _ in range(4)]
         self.add("9x4-grey-content.bmp", bmp.encode_24(grey), grey)
+        # JPEG streams as well when it is stored upright; its pixels are the library's own.
+        for width, height, options in ((1, 1, ()), (2, 3, ()), (17, 6, ()), (5, 4, ()),
+                                       (6, 5, ("-colorspace", "Gray"))):
+            rows = support.smooth_picture(width, height)
+            data = support.convert(support.as_ppm(rows), *options, suffix="jpg")
+            self.add(f"{width}x{height}-{'grey' if options else 'colour'}.jpg", data,
+                     support.read_picture(data)[1])
 
     def add(self, name, data, rows):
         self.write(f"in/{name}", data)
