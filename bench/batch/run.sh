@@ -124,7 +124,7 @@ $scratch/smooth.v $work/smooth.mat && env $1 vips relational_const $scratch/smoo
 -define convolve:scale=! -morphology Convolve 3x3:1,1,1,1,1,1,1,1,1 -threshold 50% -quality 92 \
 $work/photo-magick.$kind" \
       vips-1 "$(vips_chain VIPS_CONCURRENCY=1)" \
-      vips-default "$(vips_chain -u VIPS_CONCURRENCY)"
+      vips-default "$(vips_chain "-u VIPS_CONCURRENCY")"
   done
 fi
 

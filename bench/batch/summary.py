@@ -3,7 +3,7 @@
 medians decide the goals; the processor times (user + system, means) are printed beside
 them because on a shared machine they say how much of the wall time was our own work.
 
-Usage: summary.py LARGE.json MANY.json [MANY-IN-MEMORY.json]"""
+Usage: summary.py LARGE.json [MANY.json [MANY-IN-MEMORY.json]]"""
 
 import json
 import sys
@@ -34,14 +34,15 @@ def jobs_line(label, path):
           f"goal >= 1.8 {verdict(speedup >= 1.8)}")
 
 
-def main(large_path, many_path, memory_path=None):
+def main(large_path, many_path=None, memory_path=None):
     large = load(large_path)
     ours, magick = large["greylab-batch"], large["imagemagick"]
     ratio = ours["median"] / magick["median"]
     print(f"6000 x 4000: greylab-batch {ours['median']:.3f} s (cpu {cpu(ours)}), ImageMagick "
           f"{magick['median']:.3f} s (cpu {cpu(magick)}): ratio {ratio:.3f}, "
           f"goal <= 0.25 {verdict(ratio <= 0.25)}")
-    jobs_line("100 x 2 MP on disk", many_path)
+    if many_path:
+        jobs_line("100 x 2 MP on disk", many_path)
     if memory_path:
         jobs_line("100 x 2 MP in memory", memory_path)
 
