@@ -81,7 +81,8 @@ void writeScene() {
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            row[j] = static_cast<std::uint8_t>((i + j / 3) / 40 + (state & 63));
+            row[j] = static_cast<std::uint8_t>(static_cast<std::uint32_t>((i + j / 3) / 40) +
+                                               (state & 63));
         }
     }
     saveBitmapFile(bitmap, scenePath().toStdString());
@@ -150,11 +151,14 @@ void BM_ThresholdOk(benchmark::State& state) {
 
 void BM_FilterOk(benchmark::State& state) {
     openAndGrey();
+    bool smooth = true;
     for (auto _ : state) {
         state.PauseTiming();
         click(Form1->Button4);
         Form3->ListBox1->setFocus();
-        press(Form3->ListBox1, Qt::Key_Home);  // Smooth Filter
+        // A new row each time (a key that leaves the row as it is picks nothing).
+        press(Form3->ListBox1, smooth ? Qt::Key_Home : Qt::Key_End);
+        smooth = !smooth;
         state.ResumeTiming();
         click(Form3->Button1);
     }
@@ -239,7 +243,7 @@ void BM_SessionPeakMemory(benchmark::State& state) {
 }
 
 void registerAll() {
-    const std::string size = "/" + sizeLabel();
+    const std::string size = std::string(1, '/').append(sizeLabel());
     const auto timed = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime();
     };
