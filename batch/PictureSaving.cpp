@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "batch/BitmapRows.h"
+#include "platform/graphics/BgrRows.h"
 #include "batch/OutputFiles.h"
 #include "formats/PictureEncoder.h"
 #include "platform/graphics/BmpCodec.h"

@@ -28,6 +28,12 @@ TBitmap decodeBmp(std::span<const std::uint8_t> file);
 // EInvalidGraphicOperation when the file would pass the format's 4 GiB limit.
 std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap);
 
+// Everything before the pixel rows of encodeBmp's file image: the file and information
+// headers, masks and colour table. The rows are not reached, so a bitmap that was only given
+// its shape (and header form, palette, masks) will do. Fails like encodeBmp on a size the
+// format cannot hold.
+std::vector<std::uint8_t> encodeBmpHeaders(const TBitmap& bitmap);
+
 // The same bytes handed to `write` in pieces: the headers and colour table, then blocks of
 // whole rows of about `blockBytes` each, so that a big picture is written out without a
 // second copy of it in memory. Nothing is handed over before the size checks have passed.

@@ -122,6 +122,11 @@ std::vector<std::uint8_t> headersOf(const TBitmap& bitmap, std::uint64_t& total)
 
 }  // namespace
 
+std::vector<std::uint8_t> encodeBmpHeaders(const TBitmap& bitmap) {
+    std::uint64_t total = 0;
+    return headersOf(bitmap, total);
+}
+
 std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap) {
     if (bitmap.Empty()) return {};
     std::uint64_t total = 0;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
 #include <string>
 
-#include "platform/graphics/BmpBytes.h"
-#include "platform/graphics/BmpFormat.h"
+#include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
 
 namespace greylab {
@@ -16,43 +13,6 @@ namespace {
 
 // About this many bytes are written at once.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-// The headers encodeBmp gives a 24-bit bitmap: no masks, no colour table, the core form
-// only when asked for and both sizes fit in its 16-bit fields.
-std::vector<std::uint8_t> headers24(int width, int height, BmpHeaderForm form, std::size_t stride) {
-    using bmp::appendU16;
-    using bmp::appendU32;
-    const bool core = form == BmpHeaderForm::Core && width <= 0xFFFF && height <= 0xFFFF;
-    const std::size_t offset =
-        bmp::kFileHeaderSize + (core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize);
-    const std::uint64_t imageBytes =
-        static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
-    const std::uint64_t total = offset + imageBytes;
-    if (total > std::numeric_limits<std::uint32_t>::max())
-        throw EInvalidGraphicOperation("Bitmap is too large to be saved as a BMP file");
-
-    std::vector<std::uint8_t> out{'B', 'M'};
-    appendU32(out, static_cast<std::uint32_t>(total));
-    appendU32(out, 0);  // two reserved words
-    appendU32(out, static_cast<std::uint32_t>(offset));
-    if (core) {
-        appendU32(out, bmp::kCoreHeaderSize);
-        appendU16(out, static_cast<std::uint16_t>(width));
-        appendU16(out, static_cast<std::uint16_t>(height));
-        appendU16(out, 1);
-        appendU16(out, 24);
-        return out;
-    }
-    appendU32(out, bmp::kInfoHeaderSize);
-    appendU32(out, static_cast<std::uint32_t>(width));
-    appendU32(out, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
-    appendU16(out, 1);
-    appendU16(out, 24);
-    appendU32(out, bmp::kRgb);
-    appendU32(out, static_cast<std::uint32_t>(imageBytes));
-    for (int field = 0; field < 4; ++field) appendU32(out, 0);  // resolution, table, important
-    return out;
-}
 
 }  // namespace
 
@@ -68,7 +28,11 @@ StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form
     if (width <= 0 || height <= 0 || stride_ == 0)
         throw EInvalidGraphicOperation("Cannot write a BMP file of " + std::to_string(width) +
                                        " x " + std::to_string(height) + " pixels");
-    const std::vector<std::uint8_t> headers = headers24(width, height, form, stride_);
+    // The headers encodeBmp gives a 24-bit bitmap of this shape and header form.
+    TBitmap shape;
+    shape.SetShape(width, height, pf24bit);
+    shape.SetHeaderForm(form);
+    const std::vector<std::uint8_t> headers = encodeBmpHeaders(shape);
     pixelOffset_ = headers.size();
     // Filler bytes are never written by a row: zero once is zero for good.
     block_.assign(blockCapacity_ * stride_, 0);

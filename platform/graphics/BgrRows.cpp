@@ -1,9 +1,10 @@
-#include "batch/BitmapRows.h"
+#include "platform/graphics/BgrRows.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 
-namespace greylab::batch {
+namespace greylab {
 
 namespace {
 
@@ -40,9 +41,11 @@ std::uint32_t pixelAt(const std::uint8_t* row, std::size_t x, int bits) {
 
 }  // namespace
 
-BgrRowsOf::BgrRowsOf(const TBitmap& bitmap) : bitmap_(bitmap), masks_(effectiveMasks(bitmap)) {
-    if (bitmap.PixelFormat() != pf24bit)
-        converted_.resize(3 * static_cast<std::size_t>(bitmap.Width()));
+BgrRowsOf::BgrRowsOf(const TBitmap& bitmap, int width)
+    : bitmap_(bitmap), masks_(effectiveMasks(bitmap)) {
+    const int wanted = width < 0 ? bitmap.Width() : std::min(width, bitmap.Width());
+    if (bitmap.PixelFormat() != pf24bit && wanted > 0)
+        converted_.resize(3 * static_cast<std::size_t>(wanted));
 }
 
 const std::uint8_t* BgrRowsOf::row(int y) {
@@ -50,7 +53,7 @@ const std::uint8_t* BgrRowsOf::row(int y) {
     if (converted_.empty()) return stored;
     const int bits = bitmap_.BitsPerPixel();
     const auto& palette = bitmap_.Palette();
-    const auto width = static_cast<std::size_t>(bitmap_.Width());
+    const std::size_t width = converted_.size() / 3;
     for (std::size_t x = 0; x < width; ++x) {
         const std::uint32_t p = pixelAt(stored, x, bits);
         std::uint8_t* out = converted_.data() + 3 * x;
@@ -68,4 +71,4 @@ const std::uint8_t* BgrRowsOf::row(int y) {
     return converted_.data();
 }
 
-}  // namespace greylab::batch
+}  // namespace greylab
