@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/graphics/BgrRows.h"
 #include "batch/OutputFiles.h"
 #include "formats/PictureEncoder.h"
+#include "platform/graphics/BgrRows.h"
 #include "platform/graphics/BmpCodec.h"
 #include "platform/graphics/TPicture.h"
 
