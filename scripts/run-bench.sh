@@ -145,9 +145,10 @@ for operation in ["slider_step", "list_selection", "threshold_ok", "filter_ok", 
             entry["goal_over_copy"] = copy_goal.get(operation)
         if operation in goals_ms:
             entry["goal_ms"] = goals_ms[operation]
-            smallest = rows.get((operation, sizes_seen[0]), {}).get("greylab")
-            if smallest and size != sizes_seen[0]:
-                entry["over_smallest_size"] = times["greylab"] / smallest
+            own = [s for s in sizes_seen if "greylab" in rows.get((operation, s), {})]
+            if own and size != own[0]:
+                entry["over_smallest_size"] = times["greylab"] / rows[(operation, own[0])]["greylab"]
+                entry["smallest_size"] = own[0]
                 entry["goal_over_smallest_size"] = 1.2
         handlers.append(entry)
 if handlers:
@@ -157,7 +158,7 @@ if handlers:
         if "goal_ms" in e:
             extra.append(f"goal <= {e['goal_ms']} ms")
         if "over_smallest_size" in e:
-            extra.append(f"{e['over_smallest_size']:.2f} x the {sizes_seen[0]} time (goal <= 1.2)")
+            extra.append(f"{e['over_smallest_size']:.2f} x the {e['smallest_size']} time (goal <= 1.2)")
         if "copy_bound_ms" in e:
             extra.append(f"copy {e['copy_bound_ms']:.2f} ms, {e['over_copy']:.2f} x"
                          + (f" (goal <= {e['goal_over_copy']})" if e.get("goal_over_copy") else ""))
