@@ -8,11 +8,11 @@ export LC_ALL=C # the answers are sorted byte by byte
 
 command_name=greylab-batch
 _completion_loader "$command_name"
-spec=$(complete -p "$command_name" 2>/dev/null) || {
+registration=$(complete -p "$command_name" 2>/dev/null) || {
     echo "no completion is installed for $command_name" >&2
     exit 1
 }
-function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registration")
 
 # Outside a real completion there are no options to change.
 compopt() { :; }
