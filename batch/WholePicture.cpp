@@ -39,7 +39,7 @@ void runCommands(TBitmap& result, const std::vector<Step>& steps) {
     const std::optional<TBitmap> source =
         greySteps > 1 ? std::optional<TBitmap>(result) : std::nullopt;
     const TBitmap& sourceView = source ? *source : result;
-    beginImage(newImageMatrices(result.Height(), result.Width()));
+    beginImage(ByteMatrix(result.Height(), result.Width()));
 
     for (const Step& step : steps) {
         switch (step.kind) {

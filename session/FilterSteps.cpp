@@ -17,7 +17,8 @@ bool selectedTimesNine() { return SelectedMask == kUnsharpMask; }
 
 void prepareFilterPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
                           const TBitmap& source) {
-    preparePreview(preview, viewHeight, viewWidth, FilterPreviewPreparedFor, result, source);
+    shapePreview(preview, viewHeight, viewWidth, FilterPreviewPreparedFor, result, source);
+    greyWrite(GreyMatrix, preview.Rows24());
     // The preview now shows the unfiltered image; "ok" waits for a new selection, so a
     // pending one will never be applied.
     FilterPreviewCurrent = false;

@@ -11,8 +11,9 @@
 
 namespace greylab {
 
-// The "Filtering" command: the preview prepared for a view of viewHeight × viewWidth with the
-// unfiltered grey image (PreviewPreparation.h); "ok" then waits for a mask to be selected.
+// The "Filtering" command: the preview shaped for a view of viewHeight × viewWidth
+// (PreviewPreparation.h) and given the unfiltered grey image; "ok" then waits for a mask to
+// be selected.
 void prepareFilterPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
                           const TBitmap& source);
 

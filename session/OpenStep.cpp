@@ -6,12 +6,10 @@
 
 namespace greylab {
 
-ImageMatrices newImageMatrices(int height, int width) { return {ByteMatrix(height, width)}; }
-
-void beginImage(ImageMatrices matrices) noexcept {
+void beginImage(ByteMatrix grey) noexcept {
     ImageLoaded = true;
     GreyConverted = false;
-    GreyMatrix = std::move(matrices.grey);
+    GreyMatrix = std::move(grey);
     FilterMatrix = ByteMatrix();
     FilterPreviewCurrent = false;
     FilterSelectionPending = false;

@@ -9,7 +9,7 @@ namespace greylab {
 
 void prepareThresholdPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
                              const TBitmap& source) {
-    preparePreview(preview, viewHeight, viewWidth, ThresholdPreviewPreparedFor, result, source);
+    shapePreview(preview, viewHeight, viewWidth, ThresholdPreviewPreparedFor, result, source);
     previewThreshold(preview);
 }
 

@@ -5,8 +5,9 @@
 
 namespace greylab {
 
-// The "Thresholding" command: the preview prepared for a view of viewHeight × viewWidth
-// (PreviewPreparation.h), then binarised at Threshold.
+// The "Thresholding" command: the preview shaped for a view of viewHeight × viewWidth
+// (PreviewPreparation.h) and binarised at Threshold, which overwrites every pixel the grey
+// image would have given it.
 void prepareThresholdPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
                              const TBitmap& source);
 

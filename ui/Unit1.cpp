@@ -28,15 +28,15 @@ void TForm1::Button1Click(QObject*) {
     OpenDialog1.Filter = QStringLiteral("BMP files (*.bmp)|*.BMP");
     if (!OpenDialog1.Execute()) return;
 
-    // All or nothing: the picture, its copy and both matrices are made before anything the
+    // All or nothing: the picture, its copy and the grey matrix are made before anything the
     // user sees changes, so a failure at any step leaves views, state and status as they were.
     TBitmap source = loadPictureFile(OpenDialog1.FileName.toStdString());
     TBitmap result = source;
-    ImageMatrices matrices = newImageMatrices(source.Height(), source.Width());
+    ByteMatrix grey(source.Height(), source.Width());
 
     Image1->Picture().Assign(std::move(source));
     Image2->Picture().Assign(std::move(result));
-    beginImage(std::move(matrices));
+    beginImage(std::move(grey));
     StatusBar1->SetSimpleText(OpenDialog1.FileName);
 }
 

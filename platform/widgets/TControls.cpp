@@ -23,7 +23,9 @@ void TLabel::SetCaption(const QString& caption) {
 }
 
 TScrollBar::TScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
-    // Qt's scroll bars invert their keys (Left steps up); a slider's Left steps down.
+    // Qt's scroll bars invert their controls, as for a document scrolled upwards; this one
+    // is a slider. (Its keys are mapped in keyPressEvent; this setting keeps the wheel's
+    // direction.)
     setInvertedControls(false);
     // QAbstractSlider emits valueChanged only when the value really changes, whatever moved
     // it (arrows, track, keys, dragging); a release where the drag left it emits nothing.
