@@ -195,17 +195,18 @@ declare -A completions=(
     ["greylab-batch --steps=grey,filter=lap"]="laplacian-1 laplacian-2"
     ["greylab-batch -s filter="]="frei-chen-x frei-chen-y laplacian-1 laplacian-2 prewitt-x prewitt-y smooth sobel-x sobel-y unsharp"
     ["greylab-batch -d "]="folder"
-    ["greylab-batch "]="Lower.bmp UPPER.BMP folder"
+    ["greylab-batch "]="Lower.bmp UPPER.BMP folder photo.JPG scan.tiff"
 )
 mkdir "$WORK/completion" "$WORK/completion/folder"
-touch "$WORK/completion/Lower.bmp" "$WORK/completion/UPPER.BMP" "$WORK/completion/notes.txt"
+touch "$WORK/completion/Lower.bmp" "$WORK/completion/UPPER.BMP" "$WORK/completion/photo.JPG" \
+    "$WORK/completion/scan.tiff" "$WORK/completion/notes.txt"
 lines=("${!completions[@]}")
 mapfile -t answers < <(cd "$WORK/completion" && bash "$HERE/complete.sh" "${lines[@]}")
 for i in "${!lines[@]}"; do
     [[ ${answers[i]} == "${completions[${lines[i]}]}" ]] ||
         fail "completing '${lines[i]}' offers '${answers[i]}', not '${completions[${lines[i]}]}'"
 done
-log "bash completes options, steps, masks, folders and BMP files (${#lines[@]} cases)"
+log "bash completes options, steps, masks, folders and picture files (${#lines[@]} cases)"
 
 # --- remove ------------------------------------------------------------------------------
 
