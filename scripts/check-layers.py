@@ -44,8 +44,8 @@ def tracked(*patterns):
 def main():
     breaches = []
     sources = tracked("*.cpp", "*.h")
-    for path in sources:
-        text = (ROOT / path).read_text(errors="replace")
+    texts = {path: (ROOT / path).read_text(errors="replace") for path in sources}
+    for path, text in texts.items():
         own = module_of(path)
         for included in INCLUDE.findall(text):
             target = module_of(included)
@@ -61,7 +61,7 @@ def main():
         breaches.append(f"{SENTENCES_HEADER}: expected the refusal sentences there")
     program = [p for p in sources if module_of(p) is not None]
     for sentence in sentences:
-        holders = [p for p in program if sentence in (ROOT / p).read_text(errors="replace")]
+        holders = [p for p in program if sentence in texts[p]]
         if holders != [SENTENCES_HEADER]:
             breaches.append(f'"{sentence}" is written in {", ".join(holders)}')
 
