@@ -12,7 +12,7 @@ tsan=(clang libclang-rt-14-dev)
 lint=(clang-format clang-tidy)
 bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3 libvips-tools)
 fuzz=(clang libclang-rt-14-dev)
-package=(librsvg2-bin scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
+package=(scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
          xvfb xdotool x11-utils python3)
 
 wanted=()
