@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     TApplication application(argc, argv);
     // The desktop file's name ties the windows to the menu entry; the icon covers every
     // window. The build compiles in the sizes it rendered, so the list is read, not assumed.
-    QApplication::setDesktopFileName(QStringLiteral("org.greylab.Greylab"));
+    QApplication::setDesktopFileName(QStringLiteral(GREYLAB_APP_ID));
     QIcon icon;
     for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList(QDir::Files))
         icon.addFile(size.filePath());

@@ -184,6 +184,9 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
     return options;
 }
 
+// The help states the default quality in its text.
+static_assert(formats::kDefaultJpegQuality == 92, "update --quality in helpText()");
+
 std::string helpText() {
     return R"(Usage: greylab-batch [OPTION]... INPUT...
 

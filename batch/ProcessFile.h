@@ -8,6 +8,7 @@
 
 #include "batch/OutputPaths.h"
 #include "batch/Step.h"
+#include "formats/PictureEncoder.h"
 
 namespace greylab::batch {
 
@@ -22,7 +23,7 @@ struct FileJob {
     std::string input;  // kStandardStream: standard input
     OutputTarget output;
     std::vector<Step> steps;
-    int jpegQuality = 92;
+    int jpegQuality = formats::kDefaultJpegQuality;
     ProcessingPath path = ProcessingPath::Auto;
 };
 

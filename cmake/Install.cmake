@@ -7,9 +7,6 @@ include(${PROJECT_SOURCE_DIR}/packaging/icons/Icons.cmake)
 
 option(GREYLAB_PACKAGE "Fail the configuration when a tool the complete installation needs is missing" OFF)
 
-# The application id names the desktop file, the AppStream file, the icon and, in
-# app/main.cpp, Qt's desktop file name: they must agree for a desktop to match them up.
-set(GREYLAB_APP_ID org.greylab.Greylab)
 # The date of the release named by project(VERSION); change both together.
 set(GREYLAB_RELEASE_DATE 2026-12-17)
 # A placeholder address until the project has a public home.
@@ -40,9 +37,7 @@ endfunction()
 
 greylab_require_tool(SCDOC scdoc scdoc "the manual pages")
 greylab_require_tool(GZIP gzip gzip "the manual pages and the changelog")
-if(GREYLAB_PACKAGE AND NOT RSVG_CONVERT)
-  message(FATAL_ERROR "rsvg-convert (Debian: librsvg2-bin) is needed for the PNG icons")
-endif()
+greylab_require_tool(RSVG_CONVERT rsvg-convert librsvg2-bin "the PNG icons")
 
 # --- programs ----------------------------------------------------------------------------
 
@@ -104,9 +99,10 @@ if(TARGET greylab)
   install(FILES ${GREYLAB_ICON_SVG} DESTINATION ${hicolor}/scalable/apps
     RENAME ${GREYLAB_APP_ID}.svg)
   # The PNGs are made for the window icon (app/CMakeLists.txt), so building greylab makes them.
-  foreach(png IN LISTS GREYLAB_ICON_PNGS)
-    string(REGEX REPLACE ".*-([0-9]+)\\.png$" "\\1" size ${png})
-    install(FILES ${png} DESTINATION ${hicolor}/${size}x${size}/apps
-      RENAME ${GREYLAB_APP_ID}.png)
-  endforeach()
+  if(GREYLAB_ICON_PNGS)
+    foreach(size IN LISTS GREYLAB_ICON_SIZES)
+      install(FILES ${GREYLAB_ICON_DIR}/greylab-${size}.png
+        DESTINATION ${hicolor}/${size}x${size}/apps RENAME ${GREYLAB_APP_ID}.png)
+    endforeach()
+  endif()
 endif()

@@ -1,7 +1,5 @@
 #include "formats/PictureDecoder.h"
 
-#include <algorithm>
-
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
 #include "formats/detail/JpegDecoder.h"
@@ -24,8 +22,7 @@ PictureInfo decodeByRows(std::span<const std::uint8_t> file, RowSink& sink,
 
 PictureInfo decodePicture(std::span<const std::uint8_t> file, RowSink& sink,
                           const DecodeOptions& options) {
-    const PictureFormat format =
-        detectFormat(file.first(std::min(file.size(), kFormatSignatureBytes)));
+    const PictureFormat format = detectFormat(file);
     switch (format) {
         case PictureFormat::Png:
         case PictureFormat::Pnm:

@@ -6,4 +6,11 @@ void failPicture(PictureFormat format, const std::string& reason) {
     throw PictureFormatError(std::string(formatName(format)) + ": " + reason);
 }
 
+void refusePicture(PictureFormat format, bool empty, const std::string& whyNot) {
+    if (empty) failPicture(PictureFormat::Unknown, "file is empty");
+    if (format == PictureFormat::Unknown)
+        failPicture(format, "not a PNG, JPEG, TIFF, PNM or BMP file");
+    failPicture(format, whyNot);
+}
+
 }  // namespace greylab::formats

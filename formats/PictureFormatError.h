@@ -18,4 +18,8 @@ class PictureFormatError : public std::runtime_error {
 // Throws "<format name>: <reason>".
 [[noreturn]] void failPicture(PictureFormat format, const std::string& reason);
 
+// Refuses a file a reader does not take, telling the user what it is instead: an empty
+// file, bytes of no known format, or a known format (`format`) with `whyNot`.
+[[noreturn]] void refusePicture(PictureFormat format, bool empty, const std::string& whyNot);
+
 }  // namespace greylab::formats

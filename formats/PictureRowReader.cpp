@@ -38,8 +38,7 @@ std::unique_ptr<PictureRowReader> openStream(std::unique_ptr<detail::ByteInput> 
 
 std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
                                                 const DecodeOptions& options) {
-    const PictureFormat format =
-        detectFormat(bytes.first(std::min(bytes.size(), kFormatSignatureBytes)));
+    const PictureFormat format = detectFormat(bytes);
     if (format == PictureFormat::Png) return detail::openPngRowReader(bytes, options);
     if (format == PictureFormat::Pnm)
         return detail::openPnmRowReader(detail::memoryInput(bytes), options);
@@ -56,8 +55,7 @@ std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& o
 
 std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> bytes,
                                                     const DecodeOptions& options) {
-    const PictureFormat format =
-        detectFormat(bytes.first(std::min(bytes.size(), kFormatSignatureBytes)));
+    const PictureFormat format = detectFormat(bytes);
     if (format != PictureFormat::Jpeg) {
         if (bytes.empty()) failPicture(PictureFormat::Unknown, "file is empty");
         failPicture(format, "not a JPEG file");

@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         decoded = true;
     } catch (const PictureFormatError&) {
     }
-    const PictureFormat format = greylab::formats::detectFormat(
-        file.first(std::min(file.size(), greylab::formats::kFormatSignatureBytes)));
+    const PictureFormat format = greylab::formats::detectFormat(file);
     if (format == PictureFormat::Png || format == PictureFormat::Pnm)
         checkRowReader(file, decoded ? &picture : nullptr);
     if (decoded &&

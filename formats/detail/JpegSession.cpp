@@ -148,12 +148,6 @@ bool guardedStart(JpegCompression& c) {
     return true;
 }
 
-bool guardedWriteMarker(JpegCompression& c, int marker, const std::uint8_t* data, unsigned length) {
-    if (setjmp(c.failure.jump)) return false;
-    jpeg_write_marker(&c.info, marker, data, length);
-    return true;
-}
-
 bool guardedWriteRow(JpegCompression& c, const std::uint8_t* row) {
     if (setjmp(c.failure.jump)) return false;
     // libjpeg's row type is not const, but compression only reads the rows.

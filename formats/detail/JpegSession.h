@@ -63,7 +63,6 @@ bool guardedCreate(JpegCompression& c);
 bool guardedConfigure(JpegCompression& c, int quality);
 bool guardedStart(JpegCompression& c);
 bool guardedWriteRow(JpegCompression& c, const std::uint8_t* row);
-bool guardedWriteMarker(JpegCompression& c, int marker, const std::uint8_t* data, unsigned length);
 bool guardedFinish(JpegCompression& c);
 
 }  // namespace greylab::formats::detail

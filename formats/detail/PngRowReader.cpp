@@ -96,8 +96,7 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
     const int colourType = png_get_color_type(r.png, r.info);
     const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
 
-    int passes = 1;
-    if (!guardedSetUpRows(r, passes)) fail(r);
+    if (!guardedSetUpRows(r)) fail(r);
     const int channels = png_get_channels(r.png, r.info);
     const bool wide = png_get_bit_depth(r.png, r.info) == 16;
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);

@@ -86,11 +86,12 @@ bool guardedReadInfo(PngReading& r) {
     return true;
 }
 
-bool guardedSetUpRows(PngReading& r, int& passes) {
+bool guardedSetUpRows(PngReading& r) {
     if (setjmp(png_jmpbuf(r.png))) return false;
     png_set_expand(r.png);  // palette to RGB, grey below 8 bits to 8, tRNS to alpha
     if (png_get_bit_depth(r.png, r.info) == 16) png_set_swap(r.png);
-    passes = png_set_interlace_handling(r.png);
+    // The pass count it returns is not needed: png_read_image runs every pass itself.
+    png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     return true;
 }

@@ -42,7 +42,7 @@ bool guardedCreate(PngReading& r, std::size_t maxChunkBytes);
 bool guardedReadInfo(PngReading& r);
 // Asks for 8-bit or 16-bit (host order) samples, palettes and grey expanded, tRNS as
 // alpha, and Adam7 assembled by libpng; then reads the updated row layout.
-bool guardedSetUpRows(PngReading& r, int& passes);
+bool guardedSetUpRows(PngReading& r);
 bool guardedReadRow(PngReading& r, std::uint8_t* row);
 // Every pass of an interlaced picture into the given rows.
 bool guardedReadImage(PngReading& r, std::uint8_t** rows);

@@ -41,8 +41,8 @@ std::uint64_t readNumber(ByteInput& input, const char* what) {
 }
 
 // Samples are scaled from 0..maxval to 0..255, rounding to nearest: v exactly for 255,
-// (v * 255 + 32767) / 65535 for 65535, (v * 255 + maxval / 2) / maxval for any other.
-// A sample above maxval is damage and fails.
+// (v * 255 + maxval / 2) / maxval for any other (for 65535 the 16-bit rule of
+// SampleConversion.h). A sample above maxval is damage and fails.
 class PnmRowReader final : public PictureRowReader {
   public:
     PnmRowReader(const PictureInfo& info, std::unique_ptr<ByteInput> input, unsigned maxval)
@@ -69,7 +69,7 @@ class PnmRowReader final : public PictureRowReader {
   private:
     void scale() {
         const bool wide = maxval_ > 255;
-        const std::uint32_t half = maxval_ == 65535 ? 32767 : maxval_ / 2;
+        const std::uint32_t half = maxval_ / 2;
         for (std::size_t i = 0; i < samplesPerRow_; ++i) {
             const std::uint32_t v =
                 wide ? std::uint32_t(bytes_[2 * i] << 8 | bytes_[2 * i + 1]) : bytes_[i];

@@ -260,7 +260,8 @@ class BandReader {
     std::vector<std::uint8_t> tile_;
 };
 
-// Grey of fewer than 8 bits and palette indices: one packed sample a pixel.
+// Palette indices of any depth and grey of fewer than 8 bits: one packed sample a pixel,
+// looked up or stretched to 0..255 (8-bit grey goes the shared conversion's faster way).
 void convertPackedRow(const std::uint8_t* row, const Layout& layout, std::uint8_t* bgr, int width) {
     const unsigned bits = unsigned(layout.bits);
     const unsigned maxValue = (1u << bits) - 1;
@@ -321,8 +322,7 @@ PictureInfo decodeTiff(std::span<const std::uint8_t> file, RowSink& sink,
                                layout.premultiplied};
     reader.read([&](int y, std::uint8_t* row) {
         std::uint8_t* bgr = sink.row(y);
-        if (layout.kind == Kind::Palette || layout.bits < 8 ||
-            (layout.bits == 8 && layout.kind == Kind::Grey && layout.samplesPerPixel == 1)) {
+        if (layout.kind == Kind::Palette || layout.bits < 8) {
             convertPackedRow(row, layout, bgr, info.width);
         } else if (layout.bits == 8) {
             if (layout.minIsWhite) invertGrey<std::uint8_t>(row, layout, info.width, 255);

@@ -12,13 +12,13 @@ shopt -s inherit_errexit
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-TIMEOUT=${PACKAGE_TEST_TIMEOUT:-20}
+# The private X server, the program's start, the waits and log/fail come from the
+# end-to-end tier; its e2e_begin is not called, so its EXIT trap stays out and this
+# test's own, which also purges the package, is the one that runs.
+E2E_TIMEOUT=${PACKAGE_TEST_TIMEOUT:-20}
+source "$ROOT/tests/e2e/lib.sh"
+E2E_NAME=package
 
-log() { echo "[package] $*"; }
-fail() {
-    echo "[package] FAIL: $*" >&2
-    exit 1
-}
 skip() {
     echo "SKIPPED: $*"
     exit 0
@@ -28,20 +28,19 @@ skip() {
 if dpkg-query -W -f='${Status}' greylab 2>/dev/null | grep -q installed; then
     skip "greylab is already installed here, and this test would remove it"
 fi
-for tool in lintian desktop-file-validate appstreamcli dpkg-deb apt-get man Xvfb xdotool xprop python3; do
+for tool in lintian desktop-file-validate appstreamcli dpkg-deb apt-get man Xvfb xdotool xprop xwininfo python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh package)"
 done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/greylab-package.XXXXXX")
 INSTALLED=""
-XVFB_PID=""
-APP_PID=""
 
 finish() {
     local status=$?
     set +e
-    [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
-    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    stop_tree "$APP_PID"
+    stop_tree "$XVFB_PID"
+    wait 2>/dev/null
     # A failed run must not leave the package on the machine.
     if [[ -n $INSTALLED ]] && dpkg-query -W greylab >/dev/null 2>&1; then
         log "removing the package after the failure"
@@ -53,15 +52,6 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
-
-wait_until() {
-    local what=$1 deadline=$((SECONDS + TIMEOUT))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || fail "timed out waiting for $what"
-        sleep 0.1
-    done
-}
 
 # --- build and validate ------------------------------------------------------------------
 
@@ -124,16 +114,9 @@ cmp "$WORK/out.bmp" "$WORK/expected.bmp" || fail "greylab-batch's grey picture i
 log "greylab-batch --steps grey: the grey picture, byte for byte"
 
 # The windowed program on a private X server, started by name as the menu entry does.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-wait_until "the X server" test -s "$WORK/display"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
-mkdir -m 700 "$WORK/runtime"
-(cd "$WORK" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime" greylab) \
-    >"$WORK/greylab.log" 2>&1 &
-APP_PID=$!
-main_window() { MAIN_WIN=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1) && [[ -n $MAIN_WIN ]]; }
-wait_until "greylab's main window" main_window
+start_xvfb
+GREYLAB=greylab
+e2e_start_program
 log "greylab shows its main window ($MAIN_WIN)"
 
 # The window's icon must be greylab's own: at 16 px, one pixel from each of the drawing's
@@ -161,7 +144,8 @@ for (x, y), argb in expected.items():
         sys.exit(f"16 px icon at ({x}, {y}): {actual:#010x}, expected {argb:#010x}")
 PY
 log "the main window's icon is greylab's"
-kill "$APP_PID" && wait "$APP_PID" 2>/dev/null || true
+stop_tree "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
 
 # --- what the system finds ---------------------------------------------------------------
