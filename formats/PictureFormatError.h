@@ -3,16 +3,15 @@
 // cannot write. Its text is a single line that opens with the format's name
 // ("PNG: file is truncated"), ready to show to the user as it stands.
 
-#include <stdexcept>
 #include <string>
 
 #include "formats/PictureFormat.h"
+#include "pixels/Failure.h"
 
 namespace greylab::formats {
 
-class PictureFormatError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
+class PictureFormatError : public Failure {
+    using Failure::Failure;
 };
 
 // Throws "<format name>: <reason>".

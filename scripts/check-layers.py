@@ -15,7 +15,7 @@ ALLOWED = {
     "pixels": [],
     "imaging": ["pixels"],
     "platform/graphics": ["pixels"],
-    "formats": [],
+    "formats": ["pixels"],
     "session": ["imaging", "platform/graphics", "pixels"],
     "platform/widgets": ["platform/graphics", "pixels"],
     "ui": ["session", "platform/widgets", "platform/graphics", "imaging", "pixels"],

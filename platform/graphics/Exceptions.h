@@ -2,19 +2,14 @@
 // The failures the platform raises. Handlers catch none of them; the application
 // object shows their message in the error box (EAbort is dropped silently).
 
-#include <stdexcept>
 #include <string>
+
+#include "pixels/Failure.h"
 
 namespace greylab {
 
-class Exception : public std::exception {
-  public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
-    const char* what() const noexcept override { return message_.c_str(); }
-    const std::string& Message() const noexcept { return message_; }
-
-  private:
-    std::string message_;
+class Exception : public Failure {
+    using Failure::Failure;
 };
 
 // The silent failure: the application object drops it without a word.
