@@ -75,13 +75,17 @@ std::vector<Step> stepsInOrder(const QCommandLineParser& parser, const OptionSet
     qsizetype nextSingle = 0;
     qsizetype nextList = 0;
     std::vector<Step> steps;
-    for (const QString& name : parser.optionNames()) {
-        if (set.step.names().contains(name)) {
-            steps.push_back(parseStep(fromQt(single.at(nextSingle++))));
-        } else if (set.steps.names().contains(name)) {
-            for (const Step& step : parseStepList(fromQt(lists.at(nextList++))))
-                steps.push_back(step);
+    try {
+        for (const QString& name : parser.optionNames()) {
+            if (set.step.names().contains(name)) {
+                steps.push_back(parseStep(fromQt(single.at(nextSingle++))));
+            } else if (set.steps.names().contains(name)) {
+                for (const Step& step : parseStepList(fromQt(lists.at(nextList++))))
+                    steps.push_back(step);
+            }
         }
+    } catch (const StepSyntaxError& error) {
+        throw UsageError(error.Message());
     }
     return steps;
 }

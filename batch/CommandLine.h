@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "batch/OutputFormat.h"
-#include "batch/Step.h"
 #include "formats/PictureEncoder.h"
+#include "session/Steps.h"
 
 namespace greylab::batch {
 

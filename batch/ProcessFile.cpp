@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 #include <exception>
-#include <new>
 #include <string_view>
 
 #include "batch/StepPlan.h"
-#include "batch/StepRefused.h"
 #include "batch/StreamedFile.h"
 #include "batch/WholePicture.h"
 #include "platform/graphics/ErrorText.h"
@@ -16,13 +14,25 @@ namespace greylab::batch {
 
 namespace {
 
-void run(const FileJob& job) {
-    if (job.path != ProcessingPath::Whole &&
-        streamFile(job.input, job.output, planSteps(job.steps), job.jpegQuality))
-        return;
+Refusal run(const FileJob& job) {
+    if (job.path != ProcessingPath::Whole) {
+        if (const std::optional<Refusal> streamed =
+                streamFile(job.input, job.output, planSteps(job.steps), job.jpegQuality))
+            return *streamed;
+    }
     if (job.path == ProcessingPath::Streamed)
         throw Exception("cannot be streamed (GREYLAB_BATCH_PATH=streamed)");
-    processWholePicture(job.input, job.output, job.steps, job.jpegQuality);
+    return processWholePicture(job.input, job.output, job.steps, job.jpegQuality);
+}
+
+// The failure as the error box would show it. Only copying a message can fail here, when
+// memory has run out; the text of that fits in the string itself and needs no allocation.
+std::string reported(const std::exception_ptr& failure) noexcept {
+    try {
+        return errorBoxText(failureMessage(failure));
+    } catch (...) {
+        return "Out of memory.";
+    }
 }
 
 }  // namespace
@@ -37,26 +47,13 @@ ProcessingPath processingPathFromEnvironment() {
 
 std::optional<std::string> processFile(const FileJob& job) noexcept {
     try {
-        try {
-            run(job);
-            return std::nullopt;
-        } catch (const StepRefused& refusal) {
-            return refusal.Message();  // a message box sentence: shown as it stands
-        } catch (const Exception& failure) {
-            return errorBoxText(failure.Message());
-        } catch (const std::bad_alloc&) {
-            // The matrices are plain allocations; report them as the bitmaps' own
-            // allocation failure does.
-            return errorBoxText("Out of memory");
-        } catch (const std::exception& failure) {
-            return errorBoxText(failure.what());
-        } catch (...) {
-            return std::string();  // a failure with no message, as the error box would show it
-        }
+        // A refusal's sentence is printed as it stands.
+        if (const Refusal refusal = run(job)) return std::string(refusal.Sentence());
+        return std::nullopt;
     } catch (...) {
-        // Only copying a message can fail here, when memory has run out; this text fits in
-        // the string itself and needs no allocation.
-        return std::string("Out of memory.");
+        // greylab's own failures (Failure) with their messages; memory that ran out as a
+        // bitmap's allocation reports it.
+        return reported(std::current_exception());
     }
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "batch/OutputPaths.h"
-#include "batch/Step.h"
 #include "formats/PictureEncoder.h"
+#include "session/Steps.h"
 
 namespace greylab::batch {
 

@@ -1,15 +1,14 @@
 #include "batch/RowPipeline.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <stdexcept>
 
 #include "imaging/Binarise.h"
-#include "imaging/Convolution.h"
 #include "imaging/FilterMasks.h"
+#include "imaging/FilterRows.h"
 #include "imaging/GreyTone.h"
 #include "imaging/GreyWrite.h"
+#include "session/FilterSteps.h"
 
 namespace greylab::batch {
 
@@ -75,63 +74,33 @@ class ThresholdStage final : public GreyStage {
     const RowPipeline::RowOutput& output_;
 };
 
-// Filtering "ok": output row i from source rows i − 1, i, i + 1, so each row is handed on
-// once the row below it has come. The top and bottom rows and the outermost columns are 0,
-// and every row is when the picture has fewer than three rows or columns.
-class FilterStage final : public GreyStage {
+// Filtering "ok": the rows of FilterRows, the one home of what a filtered picture holds,
+// each handed on as soon as it is finished.
+class FilterStage final : public GreyStage, private FilteredRowSink {
   public:
     FilterStage(int width, int height, int maskRow, GreyStage& next)
-        : width_(width),
-          height_(height),
-          mask_(&FilterMasks[9 * static_cast<std::size_t>(maskRow)]),
-          timesNine_(maskRow == kUnsharpMask),
+        : filter_(width, height, kFilterMaskTable[static_cast<std::size_t>(maskRow)].weights.data(),
+                  maskTimesNine(maskRow)),
           next_(next),
-          out_(cells(width)) {
-        if (filters()) window_.fill(std::vector<std::uint8_t>(cells(width)));
-    }
+          out_(cells(width)) {}
 
-    void take(std::uint8_t* grey) override {
-        if (!filters()) {
-            handOnZeros();
-            return;
-        }
-        const int i = received_++;
-        std::memcpy(window_[slot(i)].data(), grey, cells(width_));
-        if (i == 0) handOnZeros();
-        if (i >= 2) {
-            convolveRow3x3(window_[slot(i - 2)].data(), window_[slot(i - 1)].data(),
-                           window_[slot(i)].data(), width_, mask_, timesNine_, out_.data());
-            out_.front() = 0;
-            out_.back() = 0;
-            next_.take(out_.data());
-        }
-        if (i == height_ - 1) handOnZeros();
-    }
+    void take(std::uint8_t* grey) override { filter_.take(grey, *this); }
 
   private:
-    bool filters() const { return width_ >= 3 && height_ >= 3; }
-    static std::size_t slot(int row) { return static_cast<std::size_t>(row % 3); }
-    // Cleared again every time: the stages after this one may change the row.
-    void handOnZeros() {
-        std::memset(out_.data(), 0, out_.size());
-        next_.take(out_.data());
-    }
+    // The stages after this one may change the row: it is written afresh every time.
+    std::uint8_t* rowFor(int) override { return out_.data(); }
+    void finished(int) override { next_.take(out_.data()); }
 
-    int width_;
-    int height_;
-    const float* mask_;
-    bool timesNine_;
+    FilterRows filter_;
     GreyStage& next_;
-    std::array<std::vector<std::uint8_t>, 3> window_;  // the last three source rows
     std::vector<std::uint8_t> out_;
-    int received_ = 0;
 };
 
 }  // namespace
 
 RowPipeline::RowPipeline(int width, int height, const StepPlan& plan, RowOutput output)
     : width_(width), output_(std::move(output)), grey_(plan.grey) {
-    if (plan.refusal != nullptr) throw std::logic_error("a refused plan cannot run");
+    if (plan.refusal) throw std::logic_error("a refused plan cannot run");
     bgrRow_.resize(3 * cells(width));
     if (!grey_) return;
     greyRow_.resize(cells(width));

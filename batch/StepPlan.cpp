@@ -1,23 +1,17 @@
 #include "batch/StepPlan.h"
 
-#include "session/Refusals.h"
+#include <algorithm>
 
 namespace greylab::batch {
 
 StepPlan planSteps(const std::vector<Step>& steps) {
     StepPlan plan;
-    for (const Step& step : steps) {
-        if (step.kind == Step::Kind::Grey) {
-            plan.grey = true;
-            plan.afterGrey.clear();
-        } else if (!plan.grey) {
-            // A picture is open and 24-bit: only the grey image can be missing.
-            plan.refusal = kNeedsGreyTone;
-            return plan;
-        } else {
-            plan.afterGrey.push_back(step);
-        }
-    }
+    plan.refusal = refusalOfSteps(steps);
+    if (plan.refusal) return plan;
+    const auto lastGrey =
+        std::ranges::find(steps.rbegin(), steps.rend(), Step::Kind::Grey, &Step::kind);
+    plan.grey = lastGrey != steps.rend();
+    plan.afterGrey.assign(lastGrey.base(), steps.end());
     return plan;
 }
 

@@ -12,7 +12,6 @@
 #include "batch/OutputFiles.h"
 #include "batch/PictureLoading.h"
 #include "batch/RowPipeline.h"
-#include "batch/StepRefused.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureRowReader.h"
 #include "platform/graphics/StreamingBmpReader.h"
@@ -185,19 +184,19 @@ std::unique_ptr<RowDestination> openDestination(const std::string& path, Picture
 
 }  // namespace
 
-bool streamFile(const std::string& input, const OutputTarget& target, const StepPlan& plan,
-                int jpegQuality) {
-    if (input == kStandardStream || target.toStandardOutput()) return false;
+std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& target,
+                                  const StepPlan& plan, int jpegQuality) {
+    if (input == kStandardStream || target.toStandardOutput()) return std::nullopt;
     const FileDescriptor file(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return false;
+    if (!file.valid()) return std::nullopt;
     const bool namedBmp = namedAsBmp(input);
     std::unique_ptr<RowSource> source = openRows(file.get(), namedBmp);
-    if (!source) return false;
+    if (!source) return std::nullopt;
     const PictureFormat format = target.format.value_or(source->format());
 
-    if (plan.refusal != nullptr) {
+    if (plan.refusal) {
         readToEnd(*source, 0);
-        throw StepRefused(plan.refusal);
+        return plan.refusal;
     }
     // Only the format library's outputs have a grey form, chosen before the first row. When
     // neither the steps nor the file tell, the picture is read once more to find out.
@@ -205,7 +204,7 @@ bool streamFile(const std::string& input, const OutputTarget& target, const Step
     if (format != PictureFormat::Bmp && !grey) {
         grey = everyPixelGrey(*source);
         source = openRows(file.get(), namedBmp);
-        if (!source) return false;  // changed on disk meanwhile; the whole path reads it as it is
+        if (!source) return std::nullopt;  // changed on disk meanwhile; the whole path reads it
     }
 
     std::unique_ptr<RowDestination> destination;
@@ -224,7 +223,7 @@ bool streamFile(const std::string& input, const OutputTarget& target, const Step
         pipeline.push(row.data());
     }
     destination->finish();
-    return true;
+    return Refusal();
 }
 
 }  // namespace greylab::batch

@@ -5,18 +5,21 @@
 // file; it writes exactly the bytes the whole-picture path writes, and fails with the same
 // message at the same point: damage first, then a refusal, then the output's own failures.
 
+#include <optional>
 #include <string>
 
 #include "batch/OutputPaths.h"
 #include "batch/StepPlan.h"
+#include "session/Refusal.h"
 
 namespace greylab::batch {
 
-// False, with nothing read or written, when the input or output is not one the path takes
-// (standard input or output, another format, a BMP of another depth or a damaged one, a
-// name that cannot be opened): the whole-picture path then processes the file and gives
-// its message. Throws the file's failure otherwise.
-bool streamFile(const std::string& input, const OutputTarget& target, const StepPlan& plan,
-                int jpegQuality);
+// Nothing, with nothing read or written, when the input or output is not one the path
+// takes (standard input or output, another format, a BMP of another depth or a damaged
+// one, a name that cannot be opened): the whole-picture path then processes the file and
+// gives its message. Otherwise the plan's refusal, with nothing written, or no refusal once
+// the result is written. Throws the file's failure.
+std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& target,
+                                  const StepPlan& plan, int jpegQuality);
 
 }  // namespace greylab::batch

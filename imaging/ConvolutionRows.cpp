@@ -14,6 +14,8 @@
 
 #include "imaging/detail/ConvolutionRows.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -198,10 +200,11 @@ void ConvolveOneRow(const SumOf& sumOf, const Rows3& rows, std::size_t count, bo
         ConvolveRow<false>(sumOf, rows, out, count);
 }
 
-// Mask k of the table as whole numbers (meaningful for every row but Frei & Chen's).
+// Mask k of the table as whole numbers (for the rows whose record says they are).
 constexpr IntegerMask TableMask(int k) {
     IntegerMask mask{};
-    for (int e = 0; e < 9; ++e) mask.w[e] = static_cast<int>(FilterMasks[9 * k + e]);
+    for (std::size_t e = 0; e < 9; ++e)
+        mask.w[e] = static_cast<int>(kFilterMaskTable[static_cast<std::size_t>(k)].weights[e]);
     return mask;
 }
 
@@ -215,8 +218,26 @@ bool RunIfTableMask(const MaskClass& mask, const Rows3& rows, std::size_t count,
     return true;
 }
 
-// The table's whole-number masks (all but Frei & Chen's), each with a kernel of its own.
-inline constexpr std::integer_sequence<int, 0, 1, 2, 3, 4, 7, 8, 9> kWholeNumberRows;
+// The rows of the table's whole-number masks, as the records tell, each of which gets a
+// kernel of its own.
+constexpr std::size_t kWholeNumberRowCount =
+    static_cast<std::size_t>(std::ranges::count_if(kFilterMaskTable, &FilterMask::wholeNumbers));
+
+constexpr std::array<int, kWholeNumberRowCount> WholeNumberRows() {
+    std::array<int, kWholeNumberRowCount> rows{};
+    std::size_t next = 0;
+    for (const FilterMask& mask : kFilterMaskTable)
+        if (mask.wholeNumbers) rows[next++] = mask.row;
+    return rows;
+}
+
+template <std::size_t... kIndex>
+constexpr auto WholeNumberRowSequence(std::index_sequence<kIndex...>) {
+    return std::integer_sequence<int, WholeNumberRows()[kIndex]...>();
+}
+
+inline constexpr auto kWholeNumberRows =
+    WholeNumberRowSequence(std::make_index_sequence<kWholeNumberRowCount>());
 
 template <int... kRows>
 bool RunIfTableMask(const MaskClass& mask, const Rows3& rows, std::size_t count, bool timesNine,

@@ -6,68 +6,109 @@
 #include "imaging/Convolution.h"
 #include "imaging/FilterMasks.h"
 #include "imaging/GreyWrite.h"
-#include "session/ImageState.h"
-#include "session/PreviewPreparation.h"
+#include "session/Refusals.h"
 
 namespace greylab {
 
 namespace {
-bool selectedTimesNine() { return SelectedMask == kUnsharpMask; }
-}  // namespace
 
-void prepareFilterPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
-                          const TBitmap& source) {
-    shapePreview(preview, viewHeight, viewWidth, FilterPreviewPreparedFor, result, source);
-    greyWrite(GreyMatrix, preview.Rows24());
-    // The preview now shows the unfiltered image; "ok" waits for a new selection, so a
-    // pending one will never be applied.
-    FilterPreviewCurrent = false;
-    FilterSelectionPending = false;
+bool selectedTimesNine(const ImageState& state) { return maskTimesNine(state.SelectedMask); }
+
+// CurrentMask becomes mask `row`; whatever FilterMatrix held is superseded, and the
+// filtering waits to be computed by "ok".
+void chooseMask(ImageState& state, int row) {
+    const auto& weights = kFilterMaskTable[static_cast<std::size_t>(row)].weights;
+    std::copy(weights.begin(), weights.end(), state.CurrentMask);
+    state.SelectedMask = row;
+    state.FilterMatrix = ByteMatrix();
+    state.FilterSelectionPending = true;
+    state.FilterPreviewCurrent = true;
 }
 
-void selectMask(int k, int height, int width, TBitmap& preview) {
-    for (int i = 0; i < 9; ++i) CurrentMask[i] = FilterMasks[9 * k + i];
-    SelectedMask = k;
-    FilterMatrix = ByteMatrix();  // whatever it held is superseded
-    FilterSelectionPending = true;
-    FilterPreviewCurrent = true;
-
-    // The part of the convolution the preview holds, in cells cleared to 0 like a new
-    // filter matrix's, whose outermost rows and columns no convolution writes.
-    const int rows = std::min(preview.Height(), height);
-    const int cols = std::min(preview.Width(), width);
-    if (rows <= 0 || cols <= 0) return;
-    ByteMatrix shown(rows, cols);
-    convolve3x3TopLeft(GreyMatrix, height, width, CurrentMask, selectedTimesNine(), rows, cols,
-                       shown);
-    greyWrite(shown, preview.Rows24());
-}
-
-void evaluatePendingSelection() {
-    if (!FilterSelectionPending) return;
-    ByteMatrix convolved(GreyMatrix.rows(), GreyMatrix.cols());
-    convolve3x3(GreyMatrix, GreyMatrix.rows(), GreyMatrix.cols(), CurrentMask, selectedTimesNine(),
-                convolved);
-    FilterMatrix = std::move(convolved);
-    FilterSelectionPending = false;
-}
-
-bool applyFilter(TBitmap& result) {
-    // Only what the preview shows is applied: without a selection since the preview was
-    // prepared, there is nothing to apply.
-    if (!FilterPreviewCurrent) return false;
-    if (FilterSelectionPending) {
-        convolve3x3InPlace(GreyMatrix, result.Height(), result.Width(), CurrentMask,
-                           selectedTimesNine(), result.Rows24());
-        FilterSelectionPending = false;
+// What "ok" does once a selection is to be applied.
+void applySelection(ImageState& state, TPicture& result) {
+    TBitmap& bitmap = result.Bitmap();
+    if (state.FilterSelectionPending) {
+        convolve3x3InPlace(state.GreyMatrix, bitmap.Height(), bitmap.Width(), state.CurrentMask,
+                           selectedTimesNine(state), bitmap.Rows24());
+        state.FilterSelectionPending = false;
     } else {
-        copyCells(FilterMatrix, GreyMatrix, result.Height(), result.Width());
-        greyWrite(GreyMatrix, result.Rows24());
-        FilterMatrix = ByteMatrix();
+        copyCells(state.FilterMatrix, state.GreyMatrix, bitmap.Height(), bitmap.Width());
+        greyWrite(state.GreyMatrix, bitmap.Rows24());
+        state.FilterMatrix = ByteMatrix();
     }
     // Applied once: the window hides, and its next showing prepares the preview again.
-    FilterPreviewCurrent = false;
-    return true;
+    state.FilterPreviewCurrent = false;
+}
+
+}  // namespace
+
+bool maskTimesNine(int row) {
+    return row >= 0 && row < kMaskCount &&
+           kFilterMaskTable[static_cast<std::size_t>(row)].timesNine;
+}
+
+Refusal prepareFilterPreview(ImageState& state, TPicture& preview, ViewSize view, TPicture& result,
+                             TPicture& source) {
+    if (const Refusal refusal = greyImageRefusal(state)) return refusal;
+    shapePreview(preview, view, state.FilterPreviewPreparedFor, result, source);
+    greyWrite(state.GreyMatrix, preview.Bitmap().Rows24());
+    // The preview now shows the unfiltered image; "ok" waits for a new selection, so a
+    // pending one will never be applied.
+    state.FilterPreviewCurrent = false;
+    state.FilterSelectionPending = false;
+    return {};
+}
+
+Refusal selectMask(ImageState& state, int row, TPicture& preview, TPicture& result) {
+    if (const Refusal refusal =
+            staleWindowRefusal(state, state.FilterPreviewPreparedFor, preview, result))
+        return refusal;
+    chooseMask(state, row);
+
+    // The part of the filtered picture the preview holds.
+    const TBitmap& resultBitmap = result.Bitmap();
+    TBitmap& previewBitmap = preview.Bitmap();
+    const int height = resultBitmap.Height();
+    const int width = resultBitmap.Width();
+    const int rows = std::min(previewBitmap.Height(), height);
+    const int cols = std::min(previewBitmap.Width(), width);
+    if (rows <= 0 || cols <= 0) return {};
+    ByteMatrix shown(rows, cols);
+    convolve3x3TopLeft(state.GreyMatrix, height, width, state.CurrentMask, selectedTimesNine(state),
+                       rows, cols, shown);
+    greyWrite(shown, previewBitmap.Rows24());
+    return {};
+}
+
+void evaluatePendingSelection(ImageState& state) {
+    if (!state.FilterSelectionPending) return;
+    const ByteMatrix& grey = state.GreyMatrix;
+    ByteMatrix filtered(grey.rows(), grey.cols());
+    filter3x3(grey, grey.rows(), grey.cols(), state.CurrentMask, selectedTimesNine(state),
+              filtered);
+    state.FilterMatrix = std::move(filtered);
+    state.FilterSelectionPending = false;
+}
+
+Refusal applyFilter(ImageState& state, TPicture& preview, TPicture& result, bool& applied) {
+    applied = false;
+    if (const Refusal refusal =
+            staleWindowRefusal(state, state.FilterPreviewPreparedFor, preview, result))
+        return refusal;
+    // Only what the preview shows is applied: without a selection since the preview was
+    // prepared, there is nothing to apply.
+    if (!state.FilterPreviewCurrent) return {};
+    applySelection(state, result);
+    applied = true;
+    return {};
+}
+
+Refusal filterImage(ImageState& state, int row, TPicture& result) {
+    if (const Refusal refusal = greyImageRefusal(state)) return refusal;
+    chooseMask(state, row);
+    applySelection(state, result);
+    return {};
 }
 
 }  // namespace greylab

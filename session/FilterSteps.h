@@ -1,34 +1,45 @@
 #pragma once
-// The filtering window's steps, once their refusals have been checked (Refusals.h).
+// The filtering steps: the window's command, list and "ok", and the whole step of
+// greylab-batch and the Python module, which have no window.
 //
-// A selection computes only what the preview shows; the whole convolution is left pending
+// A selection computes only what the preview shows; the whole filtering is left pending
 // and "ok" computes it in place of GreyMatrix, in one pass. Should GreyMatrix be about to
 // change first (Grey Tone, or thresholding "ok", while the filtering window stays shown),
-// the pending convolution is computed into FilterMatrix beforehand: "ok" applies the
-// convolution of the image the selection saw, as the preview showed it.
+// the pending filtering is computed into FilterMatrix beforehand: "ok" applies the
+// filtering of the image the selection saw, as the preview showed it.
 
-#include "platform/graphics/TBitmap.h"
+#include "platform/graphics/TPicture.h"
+#include "session/ImageState.h"
+#include "session/PreviewPreparation.h"
+#include "session/Refusal.h"
 
 namespace greylab {
 
-// The "Filtering" command: the preview shaped for a view of viewHeight × viewWidth
-// (PreviewPreparation.h) and given the unfiltered grey image; "ok" then waits for a mask to
-// be selected.
-void prepareFilterPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
-                          const TBitmap& source);
+// Whether the mask of list row `row` has its quotient multiplied by 9 (its record says).
+bool maskTimesNine(int row);
 
-// List row k (0 … 9) selected, for a picture of `height` × `width`: CurrentMask := mask k,
-// and the preview shows the convolution of GreyMatrix by it, 0 on the outermost rows and
-// columns (cells no convolution writes).
-void selectMask(int k, int height, int width, TBitmap& preview);
+// The "Filtering" command: refused without the grey image (greyImageRefusal); otherwise the
+// preview is shaped for its view (PreviewPreparation.h) and given the unfiltered grey
+// image, and "ok" then waits for a mask to be selected.
+Refusal prepareFilterPreview(ImageState& state, TPicture& preview, ViewSize view, TPicture& result,
+                             TPicture& source);
 
-// "ok": when a mask has been selected since the preview was prepared, its convolution
-// becomes GreyMatrix and is written into the result picture, and true is returned;
-// otherwise nothing changes.
-bool applyFilter(TBitmap& result);
+// List row `row` (0 … 9) selected: refused by a stale window (staleWindowRefusal);
+// otherwise CurrentMask becomes mask `row`, and the preview shows the filtered GreyMatrix
+// (FilterRows.h) as far as it reaches.
+Refusal selectMask(ImageState& state, int row, TPicture& preview, TPicture& result);
 
-// Computes a pending selection into FilterMatrix. Every step that writes GreyMatrix calls it
-// first.
-void evaluatePendingSelection();
+// "ok": refused by a stale window. When a mask has been selected since the preview was
+// prepared, its filtering becomes GreyMatrix and is written into the result picture, and
+// `applied` is set; otherwise nothing changes and `applied` is cleared.
+Refusal applyFilter(ImageState& state, TPicture& preview, TPicture& result, bool& applied);
+
+// Filtering by mask `row` without a window (the row selected, then "ok"): refused without
+// the grey image.
+Refusal filterImage(ImageState& state, int row, TPicture& result);
+
+// Computes a pending selection into FilterMatrix. Every step that writes GreyMatrix calls
+// it first.
+void evaluatePendingSelection(ImageState& state);
 
 }  // namespace greylab

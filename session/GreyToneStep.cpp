@@ -1,18 +1,22 @@
 #include "session/GreyToneStep.h"
 
+#include <utility>
+
 #include "imaging/GreyTone.h"
 #include "session/FilterSteps.h"
-#include "session/ImageState.h"
+#include "session/Refusals.h"
 
 namespace greylab {
 
-void makeGreyTone(const TBitmap& source, TBitmap& result) {
-    evaluatePendingSelection();
+Refusal makeGreyTone(ImageState& state, TPicture& source, TPicture& result) {
+    if (const Refusal refusal = greyToneRefusal(state, source)) return refusal;
+    evaluatePendingSelection(state);
     if (&source == &result)
-        greyToneInPlace(result.Rows24(), GreyMatrix);
+        greyToneInPlace(result.Bitmap().Rows24(), state.GreyMatrix);
     else
-        greyTone(source.Rows24(), result.Rows24(), GreyMatrix);
-    GreyConverted = true;
+        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(), state.GreyMatrix);
+    state.GreyConverted = true;
+    return {};
 }
 
 }  // namespace greylab

@@ -2,17 +2,15 @@
 
 #include <utility>
 
-#include "session/ImageState.h"
-
 namespace greylab {
 
-void beginImage(ByteMatrix grey) noexcept {
-    ImageLoaded = true;
-    GreyConverted = false;
-    GreyMatrix = std::move(grey);
-    FilterMatrix = ByteMatrix();
-    FilterPreviewCurrent = false;
-    FilterSelectionPending = false;
+void beginImage(ImageState& state, ByteMatrix grey) noexcept {
+    state.ImageLoaded = true;
+    state.GreyConverted = false;
+    state.GreyMatrix = std::move(grey);
+    state.FilterMatrix = ByteMatrix();
+    state.FilterPreviewCurrent = false;
+    state.FilterSelectionPending = false;
 }
 
 }  // namespace greylab

@@ -4,13 +4,15 @@
 
 namespace greylab {
 
-void shapePreview(TBitmap& preview, int viewHeight, int viewWidth, PreparedSize& preparedFor,
-                  const TBitmap& result, const TBitmap& source) {
-    preparedFor = {result.Height(), result.Width()};
+void shapePreview(TPicture& preview, ViewSize view, PreparedSize& preparedFor, TPicture& result,
+                  TPicture& source) {
+    const TBitmap& resultBitmap = result.Bitmap();
+    preparedFor = {resultBitmap.Height(), resultBitmap.Width()};
     // Pixels the view cannot show are never looked at, so they are not kept.
-    preview.SetHeight(std::min(result.Height(), std::max(viewHeight, 0)));
-    preview.SetWidth(std::min(result.Width(), std::max(viewWidth, 0)));
-    preview.SetPixelFormat(source.PixelFormat());
+    TBitmap& previewBitmap = preview.Bitmap();
+    previewBitmap.SetHeight(std::min(resultBitmap.Height(), std::max(view.height, 0)));
+    previewBitmap.SetWidth(std::min(resultBitmap.Width(), std::max(view.width, 0)));
+    previewBitmap.SetPixelFormat(source.Bitmap().PixelFormat());
 }
 
 }  // namespace greylab

@@ -2,22 +2,55 @@
 
 #include "imaging/Binarise.h"
 #include "session/FilterSteps.h"
-#include "session/ImageState.h"
-#include "session/PreviewPreparation.h"
+#include "session/Refusals.h"
 
 namespace greylab {
 
-void prepareThresholdPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
-                             const TBitmap& source) {
-    shapePreview(preview, viewHeight, viewWidth, ThresholdPreviewPreparedFor, result, source);
-    previewThreshold(preview);
+namespace {
+
+void binarisePreview(const ImageState& state, TPicture& preview) {
+    binarise(state.GreyMatrix, preview.Bitmap().Rows24(), state.Threshold);
 }
 
-void previewThreshold(TBitmap& preview) { binarise(GreyMatrix, preview.Rows24(), Threshold); }
+// What "ok" does once it may: GreyMatrix binarised in place, then shown in the result.
+void binariseWorkingImage(ImageState& state, TPicture& result) {
+    evaluatePendingSelection(state);
+    binariseInPlace(state.GreyMatrix, result.Bitmap().Rows24(), state.Threshold);
+}
 
-void applyThreshold(TBitmap& result) {
-    evaluatePendingSelection();
-    binariseInPlace(GreyMatrix, result.Rows24(), Threshold);
+}  // namespace
+
+Refusal prepareThresholdPreview(ImageState& state, TPicture& preview, ViewSize view,
+                                TPicture& result, TPicture& source) {
+    if (const Refusal refusal = greyImageRefusal(state)) return refusal;
+    shapePreview(preview, view, state.ThresholdPreviewPreparedFor, result, source);
+    binarisePreview(state, preview);
+    return {};
+}
+
+Refusal previewThreshold(ImageState& state, std::int32_t threshold, TPicture& preview,
+                         TPicture& result) {
+    if (const Refusal refusal =
+            staleWindowRefusal(state, state.ThresholdPreviewPreparedFor, preview, result))
+        return refusal;
+    state.Threshold = threshold;
+    binarisePreview(state, preview);
+    return {};
+}
+
+Refusal applyThreshold(ImageState& state, TPicture& preview, TPicture& result) {
+    if (const Refusal refusal =
+            staleWindowRefusal(state, state.ThresholdPreviewPreparedFor, preview, result))
+        return refusal;
+    binariseWorkingImage(state, result);
+    return {};
+}
+
+Refusal thresholdImage(ImageState& state, std::int32_t threshold, TPicture& result) {
+    if (const Refusal refusal = greyImageRefusal(state)) return refusal;
+    state.Threshold = threshold;
+    binariseWorkingImage(state, result);
+    return {};
 }
 
 }  // namespace greylab

@@ -1,20 +1,33 @@
 #pragma once
-// The thresholding window's steps, once their refusals have been checked (Refusals.h).
+// The thresholding steps: the window's command, slider and "ok", and the whole step of
+// greylab-batch and the Python module, which have no window.
 
-#include "platform/graphics/TBitmap.h"
+#include <cstdint>
+
+#include "platform/graphics/TPicture.h"
+#include "session/ImageState.h"
+#include "session/PreviewPreparation.h"
+#include "session/Refusal.h"
 
 namespace greylab {
 
-// The "Thresholding" command: the preview shaped for a view of viewHeight × viewWidth
-// (PreviewPreparation.h) and binarised at Threshold, which overwrites every pixel the grey
-// image would have given it.
-void prepareThresholdPreview(TBitmap& preview, int viewHeight, int viewWidth, const TBitmap& result,
-                             const TBitmap& source);
+// The "Thresholding" command: refused without the grey image (greyImageRefusal); otherwise
+// the preview is shaped for its view (PreviewPreparation.h) and binarised at Threshold,
+// which overwrites every pixel the grey image would have given it.
+Refusal prepareThresholdPreview(ImageState& state, TPicture& preview, ViewSize view,
+                                TPicture& result, TPicture& source);
 
-// A slider step (Threshold already set): the preview binarised again at Threshold.
-void previewThreshold(TBitmap& preview);
+// A slider step to `threshold`: refused by a stale window (staleWindowRefusal); otherwise
+// Threshold becomes `threshold` and the preview is binarised again at it.
+Refusal previewThreshold(ImageState& state, std::int32_t threshold, TPicture& preview,
+                         TPicture& result);
 
-// "ok": GreyMatrix binarised in place at Threshold and written into the result picture.
-void applyThreshold(TBitmap& result);
+// "ok": refused by a stale window; otherwise GreyMatrix is binarised in place at Threshold,
+// the value the preview shows, and written into the result picture.
+Refusal applyThreshold(ImageState& state, TPicture& preview, TPicture& result);
+
+// Thresholding at `threshold` without a window (the slider set to it, then "ok"): refused
+// without the grey image.
+Refusal thresholdImage(ImageState& state, std::int32_t threshold, TPicture& result);
 
 }  // namespace greylab

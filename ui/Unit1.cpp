@@ -3,9 +3,9 @@
 #include "platform/widgets/Modal.h"
 #include "session/FilterSteps.h"
 #include "session/GreyToneStep.h"
-#include "session/ImageState.h"
 #include "session/OpenStep.h"
 #include "session/Refusals.h"
+#include "session/SaveStep.h"
 #include "session/ThresholdSteps.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -13,6 +13,7 @@
 namespace greylab {
 
 TForm1* Form1 = nullptr;
+ImageState WorkingState;
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
@@ -36,56 +37,62 @@ void TForm1::Button1Click(QObject*) {
 
     Image1->Picture().Assign(std::move(source));
     Image2->Picture().Assign(std::move(result));
-    beginImage(std::move(grey));
+    beginImage(WorkingState, std::move(grey));
     StatusBar1->SetSimpleText(OpenDialog1.FileName);
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (const char* refusal =
-            greyToneRefusal([this]() -> const TBitmap& { return Image1->Picture().Bitmap(); })) {
-        ShowMessage(refusal);
+    if (const Refusal refusal = makeGreyTone(WorkingState, Image1->Picture(), Image2->Picture())) {
+        ShowMessage(refusal.Sentence());
         return;
     }
-    makeGreyTone(Image1->Picture().Bitmap(), Image2->Picture().Bitmap());
     Image2->Repaint();
 }
 
-void TForm1::Button3Click(QObject*) {
-    if (const char* refusal = greyImageRefusal()) {
-        ShowMessage(refusal);
+namespace {
+
+// A secondary window's command: its preview prepared, then the window shown. A window that
+// was already shown is not repainted by its showing.
+template <class Prepare>
+void showWithPreview(TForm* window, TImage* preview, Prepare&& prepare) {
+    if (const Refusal refusal =
+            prepare(preview->Picture(), ViewSize{preview->height(), preview->width()})) {
+        ShowMessage(refusal.Sentence());
         return;
     }
-    const bool wasShown = Form2->isVisible();
-    Form2->Show();
-    TImage* preview = Form2->Image1;
-    prepareThresholdPreview(preview->Picture().Bitmap(), preview->height(), preview->width(),
-                            Image2->Picture().Bitmap(), Image1->Picture().Bitmap());
-    // A window that was already shown is not repainted by its showing.
+    const bool wasShown = window->isVisible();
+    window->Show();
     if (wasShown) preview->Repaint();
+}
+
+}  // namespace
+
+void TForm1::Button3Click(QObject*) {
+    showWithPreview(Form2, Form2->Image1, [this](TPicture& preview, ViewSize view) {
+        return prepareThresholdPreview(WorkingState, preview, view, Image2->Picture(),
+                                       Image1->Picture());
+    });
 }
 
 void TForm1::Button4Click(QObject*) {
-    if (const char* refusal = greyImageRefusal()) {
-        ShowMessage(refusal);
-        return;
-    }
-    const bool wasShown = Form3->isVisible();
-    Form3->Show();
-    TImage* preview = Form3->Image1;
-    prepareFilterPreview(preview->Picture().Bitmap(), preview->height(), preview->width(),
-                         Image2->Picture().Bitmap(), Image1->Picture().Bitmap());
-    if (wasShown) preview->Repaint();
+    showWithPreview(Form3, Form3->Image1, [this](TPicture& preview, ViewSize view) {
+        return prepareFilterPreview(WorkingState, preview, view, Image2->Picture(),
+                                    Image1->Picture());
+    });
 }
 
 void TForm1::Button5Click(QObject*) {
-    const bool confirmed = SaveDialog1.Execute();
-    const char* refusal = saveRefusal();
-    if (confirmed && refusal == nullptr) {
-        Image2->Picture().SaveToFile(SaveDialog1.FileName.toStdString());
-        StatusBar1->SetSimpleText(SaveDialog1.FileName);
+    // The file dialog comes first; the refusal is shown whatever the answer was.
+    if (!SaveDialog1.Execute()) {
+        if (const Refusal refusal = saveRefusal(WorkingState)) ShowMessage(refusal.Sentence());
         return;
     }
-    if (refusal != nullptr) ShowMessage(refusal);
+    const std::string path = SaveDialog1.FileName.toStdString();
+    if (const Refusal refusal = saveResult(WorkingState, Image2->Picture(), path)) {
+        ShowMessage(refusal.Sentence());
+        return;
+    }
+    StatusBar1->SetSimpleText(SaveDialog1.FileName);
 }
 
 }  // namespace greylab

@@ -5,6 +5,7 @@
 #include "platform/widgets/TFileDialogs.h"
 #include "platform/widgets/TForm.h"
 #include "platform/widgets/TImage.h"
+#include "session/ImageState.h"
 #include "ui_Unit1.h"
 
 namespace greylab {
@@ -25,5 +26,9 @@ class TForm1 : public TForm, public Ui::TForm1 {
 };
 
 extern TForm1* Form1;
+
+// The working state the three windows share for the whole run, used by their handlers
+// directly.
+extern ImageState WorkingState;
 
 }  // namespace greylab

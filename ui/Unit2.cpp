@@ -1,8 +1,6 @@
 #include "ui/Unit2.h"
 
 #include "platform/widgets/Modal.h"
-#include "session/ImageState.h"
-#include "session/Refusals.h"
 #include "session/ThresholdSteps.h"
 #include "ui/Unit1.h"
 
@@ -23,29 +21,24 @@ TForm2::TForm2(QWidget* parent) : TForm(parent) {
 void TForm2::closeClick(QObject*) { Close(); }
 
 void TForm2::ScrollBar1Change(QObject*) {
-    if (const char* refusal =
-            staleWindowRefusal(ThresholdPreviewPreparedFor, Image1->Picture().Bitmap(),
-                               Form1->Image2->Picture().Bitmap())) {
+    if (const Refusal refusal = previewThreshold(WorkingState, ScrollBar1->Position(),
+                                                 Image1->Picture(), Form1->Image2->Picture())) {
         // The refused step is taken back: the slider keeps showing the threshold in use.
         ScrollBar1->UndoChange();
-        ShowMessage(refusal);
+        ShowMessage(refusal.Sentence());
         return;
     }
-    Threshold = ScrollBar1->Position();
-    Label1->SetCaption(QString::number(Threshold));
-    previewThreshold(Image1->Picture().Bitmap());
+    Label1->SetCaption(QString::number(WorkingState.Threshold));
     Image1->Repaint();
 }
 
 void TForm2::okClick(QObject*) {
-    if (const char* refusal =
-            staleWindowRefusal(ThresholdPreviewPreparedFor, Image1->Picture().Bitmap(),
-                               Form1->Image2->Picture().Bitmap())) {
-        ShowMessage(refusal);
+    // What the preview shows: the threshold it was binarised at.
+    if (const Refusal refusal =
+            applyThreshold(WorkingState, Image1->Picture(), Form1->Image2->Picture())) {
+        ShowMessage(refusal.Sentence());
         return;
     }
-    // What the preview shows: the threshold it was binarised at.
-    applyThreshold(Form1->Image2->Picture().Bitmap());
     Form1->Image2->Repaint();
     Close();
 }

@@ -3,8 +3,6 @@
 #include "imaging/FilterMasks.h"
 #include "platform/widgets/Modal.h"
 #include "session/FilterSteps.h"
-#include "session/ImageState.h"
-#include "session/Refusals.h"
 #include "ui/Unit1.h"
 
 namespace greylab {
@@ -24,30 +22,29 @@ void TForm3::Button2Click(QObject*) { Close(); }
 void TForm3::ListBox1Click(QObject*) {
     const int k = ListBox1->ItemIndex();
     if (k < 0 || k >= kMaskCount) return;
-    const TBitmap& result = Form1->Image2->Picture().Bitmap();
-    if (const char* refusal =
-            staleWindowRefusal(FilterPreviewPreparedFor, Image1->Picture().Bitmap(), result)) {
+    if (const Refusal refusal =
+            selectMask(WorkingState, k, Image1->Picture(), Form1->Image2->Picture())) {
         // The refused pick is taken back: the list keeps showing the mask in the grid.
         ListBox1->UndoChange();
-        ShowMessage(refusal);
+        ShowMessage(refusal.Sentence());
         return;
     }
-    selectMask(k, result.Height(), result.Width(), Image1->Picture().Bitmap());
     for (int a = 0; a < 3; ++a)
         for (int b = 0; b < 3; ++b)
             // Whole numbers only: the cast truncates toward zero, so ±1.414 shows as ±1.
-            StringGrid1->SetCell(b, a, QString::number(static_cast<int>(CurrentMask[3 * a + b])));
+            StringGrid1->SetCell(
+                b, a, QString::number(static_cast<int>(WorkingState.CurrentMask[3 * a + b])));
     Image1->Repaint();
 }
 
 void TForm3::Button1Click(QObject*) {
-    TBitmap& result = Form1->Image2->Picture().Bitmap();
-    if (const char* refusal =
-            staleWindowRefusal(FilterPreviewPreparedFor, Image1->Picture().Bitmap(), result)) {
-        ShowMessage(refusal);
+    bool applied = false;
+    if (const Refusal refusal =
+            applyFilter(WorkingState, Image1->Picture(), Form1->Image2->Picture(), applied)) {
+        ShowMessage(refusal.Sentence());
         return;
     }
-    if (applyFilter(result)) Form1->Image2->Repaint();
+    if (applied) Form1->Image2->Repaint();
     Close();
 }
 

@@ -1,7 +1,6 @@
 #include "platform/widgets/TApplication.h"
 
 #include <QFileInfo>
-#include <new>
 
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
@@ -51,20 +50,13 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ShowException(const std::exception_ptr& failure) {
-    std::string message;
     try {
         std::rethrow_exception(failure);
     } catch (const EAbort&) {
         return;
-    } catch (const Exception& e) {
-        message = e.Message();
-    } catch (const std::bad_alloc&) {
-        message = "Out of memory";
-    } catch (const std::exception& e) {
-        message = e.what();
     } catch (...) {
-        message.clear();
     }
+    const std::string message = failureMessage(failure);
     endHeldInput();
     modalInteractions().showError(Title(), QString::fromStdString(errorBoxText(message)));
 }

@@ -169,7 +169,7 @@ class InputGesturesTest : public QObject {
         QTest::qWait(100);  // anything still repeating would show by now
         QCOMPARE(w.modal.messages, QStringList{kNeedsGreyTone});
         QCOMPARE(seen(), before);
-        QCOMPARE(Threshold, 3);
+        QCOMPARE(WorkingState.Threshold, 3);
     }
 
     // Without a refusal a held press goes on repeating, and a held key steps every time.
@@ -182,7 +182,7 @@ class InputGesturesTest : public QObject {
         QVERIFY2(afterArrow > 2, qPrintable(QString::number(afterArrow)));
         holdKey(Form2->ScrollBar1, Qt::Key_Right);
         QCOMPARE(Form2->ScrollBar1->Position(), afterArrow + 13);
-        QCOMPARE(Threshold, afterArrow + 13);
+        QCOMPARE(WorkingState.Threshold, afterArrow + 13);
         QCOMPARE(Form2->Label1->Caption(), QString::number(afterArrow + 13));
         QCOMPARE(w.modal.messages, QStringList());
     }

@@ -49,13 +49,13 @@ class MainWindowTest : public QObject {
         const QString file = w.writeBmp("picture.BMP", makeBitmap24(600, 500, colour));
         w.openFile(file);
         QVERIFY(w.modal.errors.isEmpty());
-        QVERIFY(ImageLoaded);
-        QVERIFY(!GreyConverted);
+        QVERIFY(WorkingState.ImageLoaded);
+        QVERIFY(!WorkingState.GreyConverted);
         QCOMPARE(Form1->StatusBar1->SimpleText(), file);
-        QCOMPARE(GreyMatrix.rows(), 500);
-        QCOMPARE(GreyMatrix.cols(), 600);
+        QCOMPARE(WorkingState.GreyMatrix.rows(), 500);
+        QCOMPARE(WorkingState.GreyMatrix.cols(), 600);
         // The filter matrix is made only when a selection needs one kept apart.
-        QCOMPARE(FilterMatrix.rows(), 0);
+        QCOMPARE(WorkingState.FilterMatrix.rows(), 0);
         TBitmap& source = Form1->Image1->Picture().Bitmap();
         TBitmap& result = Form1->Image2->Picture().Bitmap();
         QCOMPARE(source.PixelFormat(), pf24bit);
@@ -179,9 +179,9 @@ class MainWindowTest : public QObject {
         const std::uint8_t greys[] = {20, 254, 0, 255, 77};
         w.openAndGrey(
             w.writeBmp("p.bmp", makeBitmap24(5, 1, [&](int, int c) { return pixels[c]; })));
-        QVERIFY(GreyConverted);
+        QVERIFY(WorkingState.GreyConverted);
         for (int c = 0; c < 5; ++c) {
-            QCOMPARE(GreyMatrix[0][c], greys[c]);
+            QCOMPARE(WorkingState.GreyMatrix[0][c], greys[c]);
             const Bgr p = pixelAt(Form1->Image2->Picture().Bitmap(), 0, c);
             QCOMPARE(p.b, greys[c]);
             QCOMPARE(p.g, greys[c]);
@@ -204,8 +204,8 @@ class MainWindowTest : public QObject {
         if (bits == -1) {
             writeRaw(w.path("empty.bmp"), QByteArray());
             w.openFile(w.path("empty.bmp"));
-            QCOMPARE(GreyMatrix.rows(), 0);
-            QVERIFY(ImageLoaded);
+            QCOMPARE(WorkingState.GreyMatrix.rows(), 0);
+            QVERIFY(WorkingState.ImageLoaded);
         } else if (bits > 0) {
             TBitmap bitmap;
             bitmap.SetShape(6, 4, bits == 8 ? pf8bit : pf32bit);
@@ -230,21 +230,22 @@ class MainWindowTest : public QObject {
         QCOMPARE(snapshot(), once);
 
         w.openFile(w.writeBmp("b.bmp", makeBitmap24(3, 11, colour)));
-        QVERIFY(!GreyConverted);
+        QVERIFY(!WorkingState.GreyConverted);
         TestWindows::click(Form1->Button3);
         QCOMPARE(w.modal.messages, QStringList{"The image needs to be converted to grey tone!"});
         TestWindows::click(Form1->Button2);
-        QCOMPARE(GreyMatrix.rows(), 11);
-        QCOMPARE(GreyMatrix.cols(), 3);
-        QCOMPARE(GreyMatrix[10][2], greyOf(10, 2));
-        QCOMPARE(firstGreyMismatch(Form1->Image2->Picture().Bitmap(), GreyMatrix), QString());
+        QCOMPARE(WorkingState.GreyMatrix.rows(), 11);
+        QCOMPARE(WorkingState.GreyMatrix.cols(), 3);
+        QCOMPARE(WorkingState.GreyMatrix[10][2], greyOf(10, 2));
+        QCOMPARE(firstGreyMismatch(Form1->Image2->Picture().Bitmap(), WorkingState.GreyMatrix),
+                 QString());
     }
 
     void aZeroLengthFileOpensAsAnEmptyPictureAndSavesAsAnEmptyFile() {
         TestWindows w;
         writeRaw(w.path("empty.bmp"), QByteArray());
         w.openFile(w.path("empty.bmp"));
-        QVERIFY(ImageLoaded);
+        QVERIFY(WorkingState.ImageLoaded);
         QCOMPARE(Form1->StatusBar1->SimpleText(), w.path("empty.bmp"));
         const QString out = w.path("out.bmp");
         writeRaw(out, "old content");

@@ -548,15 +548,19 @@ QString difference(const TestWindows& w, const Reference& ref) {
                        .arg(w.modal.messages.join(" | "), ref.messages.join(" | "));
     }
     if (!(d = differ("the error boxes", w.modal.errors, ref.errors)).isEmpty()) return d;
-    if (ImageLoaded != ref.loaded || GreyConverted != ref.greyConverted)
+    if (WorkingState.ImageLoaded != ref.loaded || WorkingState.GreyConverted != ref.greyConverted)
         return QStringLiteral("the flags differ");
-    if (Threshold != ref.threshold)
-        return QStringLiteral("Threshold is %1, expected %2").arg(Threshold).arg(ref.threshold);
+    if (WorkingState.Threshold != ref.threshold)
+        return QStringLiteral("Threshold is %1, expected %2")
+            .arg(WorkingState.Threshold)
+            .arg(ref.threshold);
     if (ref.loaded) {
-        if (GreyMatrix.rows() != ref.result.height || GreyMatrix.cols() != ref.result.width)
+        if (WorkingState.GreyMatrix.rows() != ref.result.height ||
+            WorkingState.GreyMatrix.cols() != ref.result.width)
             return QStringLiteral("GreyMatrix has another size");
-        for (int i = 0; i < GreyMatrix.rows(); ++i)
-            if (std::memcmp(GreyMatrix[i], &ref.grey[std::size_t(i * ref.result.width)],
+        for (int i = 0; i < WorkingState.GreyMatrix.rows(); ++i)
+            if (std::memcmp(WorkingState.GreyMatrix[i],
+                            &ref.grey[std::size_t(i * ref.result.width)],
                             std::size_t(ref.result.width)) != 0)
                 return QStringLiteral("GreyMatrix differs in row %1").arg(i);
         if (!(d = compareView("the source view", Form1->Image1->Picture().Bitmap(), ref.source))

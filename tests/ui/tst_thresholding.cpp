@@ -52,7 +52,7 @@ class ThresholdingTest : public QObject {
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->Label1->Caption(), QString("128"));
         QCOMPARE(Form2->ScrollBar1->Position(), 0);
-        QCOMPARE(Threshold, 128);
+        QCOMPARE(WorkingState.Threshold, 128);
         QCOMPARE(firstBinaryMismatch(preview(), ramp, 128), QString());
         QCOMPARE(f.modal.messages, QStringList());
     }
@@ -62,20 +62,20 @@ class ThresholdingTest : public QObject {
         press(Qt::Key_Right);
         QCOMPARE(Form2->ScrollBar1->Position(), 1);
         QCOMPARE(Form2->Label1->Caption(), QString("1"));
-        QCOMPARE(Threshold, 1);
+        QCOMPARE(WorkingState.Threshold, 1);
         QCOMPARE(firstBinaryMismatch(preview(), ramp, 1), QString());
         press(Qt::Key_Left);
-        QCOMPARE(Threshold, 0);
+        QCOMPARE(WorkingState.Threshold, 0);
         QCOMPARE(firstBinaryMismatch(preview(), ramp, 0), QString());
 
         // The arrow buttons and the track move it by one as well.
         const QRect bar = Form2->ScrollBar1->rect();
         QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {},
                           QPoint(bar.right() - 3, bar.center().y()));
-        QCOMPARE(Threshold, 1);
+        QCOMPARE(WorkingState.Threshold, 1);
         QTest::mouseClick(Form2->ScrollBar1, Qt::LeftButton, {},
                           QPoint(bar.width() * 3 / 4, bar.center().y()));
-        QCOMPARE(Threshold, 2);
+        QCOMPARE(WorkingState.Threshold, 2);
         QCOMPARE(Form2->Label1->Caption(), QString("2"));
     }
 
@@ -91,13 +91,13 @@ class ThresholdingTest : public QObject {
         QCOMPARE(Form2->Label1->Caption(), QString("0"));
 
         press(Qt::Key_End);
-        QCOMPARE(Threshold, 100);
+        QCOMPARE(WorkingState.Threshold, 100);
         QCOMPARE(Form2->Label1->Caption(), QString("100"));
         preview().ScanLine(0)[0] = 77;
         press(Qt::Key_Right);
         press(Qt::Key_End);
         QCOMPARE(preview().ScanLine(0)[0], std::uint8_t(77));
-        QCOMPARE(Threshold, 100);
+        QCOMPARE(WorkingState.Threshold, 100);
     }
 
     void draggingTheThumbRunsTheHandlerOncePerNewPositionAndNotOnRelease() {
@@ -124,9 +124,9 @@ class ThresholdingTest : public QObject {
         QTest::mouseRelease(Form2->ScrollBar1, Qt::LeftButton, {}, at);
         QVERIFY(whileDragging > 0);
         QCOMPARE(int(changes.size()), whileDragging);
-        QCOMPARE(Threshold, Form2->ScrollBar1->Position());
-        QCOMPARE(Form2->Label1->Caption(), QString::number(Threshold));
-        QCOMPARE(firstBinaryMismatch(preview(), ramp, Threshold), QString());
+        QCOMPARE(WorkingState.Threshold, Form2->ScrollBar1->Position());
+        QCOMPARE(Form2->Label1->Caption(), QString::number(WorkingState.Threshold));
+        QCOMPARE(firstBinaryMismatch(preview(), ramp, WorkingState.Threshold), QString());
     }
 
     void okAppliesTheThresholdToTheResultViewAndTheGreyMatrix_data() {
@@ -140,20 +140,21 @@ class ThresholdingTest : public QObject {
         Fixture f;
         press(Qt::Key_End);
         press(Qt::Key_Left, 100 - position);
-        QCOMPARE(Threshold, position);
+        QCOMPARE(WorkingState.Threshold, position);
         TestWindows::click(Form2->ok);
         QVERIFY(!Form2->isVisible());
         QCOMPARE(firstBinaryMismatch(result(), ramp, position), QString());
         for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 16; ++j) QCOMPARE(GreyMatrix[i][j], binarise(ramp(i, j), position));
-        QVERIFY(GreyConverted);
+            for (int j = 0; j < 16; ++j)
+                QCOMPARE(WorkingState.GreyMatrix[i][j], binarise(ramp(i, j), position));
+        QVERIFY(WorkingState.GreyConverted);
         QCOMPARE(Form2->Label1->Caption(), QString::number(position));
     }
 
     void okRightAfterTheFirstShowingAppliesWhatThePreviewShows() {
         Fixture f;
         TestWindows::click(Form2->ok);
-        QCOMPARE(Threshold, 128);
+        QCOMPARE(WorkingState.Threshold, 128);
         QCOMPARE(firstBinaryMismatch(result(), ramp, 128), QString());
     }
 
@@ -163,8 +164,8 @@ class ThresholdingTest : public QObject {
         TestWindows::click(Form2->Ui::TForm2::close);
         QVERIFY(!Form2->isVisible());
         // "close" applies nothing: the result view and the matrix still hold the grey picture.
-        QCOMPARE(GreyMatrix[3][5], ramp(3, 5));
-        QCOMPARE(firstGreyMismatch(result(), GreyMatrix), QString());
+        QCOMPARE(WorkingState.GreyMatrix[3][5], ramp(3, 5));
+        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix), QString());
         TestWindows::click(Form1->Button3);
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->ScrollBar1->Position(), 42);
@@ -185,7 +186,7 @@ class ThresholdingTest : public QObject {
                 QCOMPARE(pixelAt(preview(), i, j).g, binarise(tiled(i, j), 3));
         TestWindows::click(Form2->ok);
         QCOMPARE(pixelAt(result(), 349, 399).r, binarise(tiled(349, 399), 3));
-        QCOMPARE(GreyMatrix[349][399], binarise(tiled(349, 399), 3));
+        QCOMPARE(WorkingState.GreyMatrix[349][399], binarise(tiled(349, 399), 3));
     }
 
     void greyToneAfterOkRestoresTheGreyPicture() {
@@ -194,8 +195,8 @@ class ThresholdingTest : public QObject {
         TestWindows::click(Form2->ok);
         TestWindows::click(Form1->Button2);
         for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 16; ++j) QCOMPARE(GreyMatrix[i][j], ramp(i, j));
-        QCOMPARE(firstGreyMismatch(result(), GreyMatrix), QString());
+            for (int j = 0; j < 16; ++j) QCOMPARE(WorkingState.GreyMatrix[i][j], ramp(i, j));
+        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix), QString());
     }
 
     void aWindowLeftShownWhileAnotherImageIsOpenedRefusesAndTouchesNothing() {

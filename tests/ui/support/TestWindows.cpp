@@ -29,7 +29,7 @@ TBitmap makeGreyBitmap24(int width, int height, const std::function<std::uint8_t
 }
 
 TestWindows::TestWindows() {
-    resetImageState();
+    WorkingState = ImageState();
     auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
     app->CreateForm(Form1);
     app->CreateForm(Form2);
@@ -45,7 +45,7 @@ TestWindows::~TestWindows() {
     Form1 = nullptr;
     Form2 = nullptr;
     Form3 = nullptr;
-    resetImageState();
+    WorkingState = ImageState();
 }
 
 QString TestWindows::writeBmp(const QString& name, const TBitmap& bitmap) const {
@@ -136,11 +136,11 @@ QByteArray viewBytes(TImage* view) {
 }  // namespace
 
 Snapshot snapshot() {
-    return {ImageLoaded,
-            GreyConverted,
-            Threshold,
-            matrixBytes(GreyMatrix),
-            matrixBytes(FilterMatrix),
+    return {WorkingState.ImageLoaded,
+            WorkingState.GreyConverted,
+            WorkingState.Threshold,
+            matrixBytes(WorkingState.GreyMatrix),
+            matrixBytes(WorkingState.FilterMatrix),
             viewBytes(Form1->Image1),
             viewBytes(Form1->Image2),
             Form1->StatusBar1->SimpleText()};
