@@ -26,13 +26,15 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) -LE e2e --no-tests=error
 
-# greylab-batch runs files on several threads over a shared allocation cache: its tests and
-# the allocator's under ThreadSanitizer.
+# greylab-batch runs files on several threads over a shared allocation cache, each with a
+# working state of its own: its tests, the allocator's and the two-states test under
+# ThreadSanitizer.
 test-tsan:
 	scripts/install-deps.sh base test tsan
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target greylab-batch pixels_large_buffer_test
-	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer" --no-tests=error
+	cmake --build --preset tsan -j $(JOBS) --target greylab-batch pixels_large_buffer_test \
+	  session_two_states_test batch_paths_test
+	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer|TwoWorkingStates|BatchPaths" --no-tests=error
 
 # The house rules: formatting, layering, and clang-tidy over the production code.
 lint:

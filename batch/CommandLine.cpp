@@ -6,10 +6,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <string_view>
 
 #include "batch/FileList.h"
 #include "batch/UsageError.h"
+#include "imaging/FilterMasks.h"
 
 #ifndef GREYLAB_VERSION
 #define GREYLAB_VERSION "unknown"
@@ -191,6 +193,23 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
 // The help states the default quality in its text.
 static_assert(formats::kDefaultJpegQuality == 92, "update --quality in helpText()");
 
+namespace {
+
+// The masks as the help lists them, one a line: row, short name, list text.
+std::string maskTable() {
+    std::string table;
+    for (const FilterMask& mask : kFilterMaskTable) {
+        std::string name(mask.shortName);
+        name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+        table += "                    " + std::to_string(mask.row) + " " + name + " " +
+                 std::string(mask.listText) + "\n";
+    }
+    table.pop_back();  // the text goes on with its own line break
+    return table;
+}
+
+}  // namespace
+
 std::string helpText() {
     return R"(Usage: greylab-batch [OPTION]... INPUT...
 
@@ -210,16 +229,8 @@ Steps, applied in the order given to every input:
                   T is any whole number (T <= 0: all white, T > 255: all black)
   filter=MASK     a 3x3 mask over the grey image; MASK is the list row 0-9, the row's
                   text in any case or its short name:
-                    0 smooth       Smooth Filter
-                    1 prewitt-x    Prewitt Edge Detector X
-                    2 prewitt-y    Prewitt Edge Detector Y
-                    3 sobel-x      Sobel Edge Detector X
-                    4 sobel-y      Sobel Edge Detector Y
-                    5 frei-chen-x  Frei & Chen Gradient Filter X
-                    6 frei-chen-y  Frei & Chen Gradient Filter Y
-                    7 laplacian-1  Laplacian I
-                    8 laplacian-2  Laplacian II
-                    9 unsharp      Unsharp Filter
+)" + maskTable() +
+           R"(
   threshold and filter work on the grey image, so grey must come before them.
 
 Options:
@@ -255,7 +266,8 @@ Exit status: 0 every file succeeded, 1 at least one file failed, 2 usage error.
 Examples:
   greylab-batch --step grey -o grey.png photo.jpg
   greylab-batch --steps grey,threshold=100 -o bw.bmp photo.bmp
-  greylab-batch -s grey -s "filter=Sobel Edge Detector X" -d edges/ scans/*.tif
+  greylab-batch -s grey -s "filter=)" +
+           std::string(kFilterMaskTable[3].listText) + R"(" -d edges/ scans/*.tif
   greylab-batch --steps grey,filter=smooth,threshold=128 --format png -j 2 -d out/ *.jpg
   find scans -name '*.png' | greylab-batch -s grey --files-from - -d out/
   greylab-batch -s grey --format png -o - - < photo.jpg > grey.png

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that includes point one way, down through the layers, that a module's internal
-headers (its detail/ folder) are included only from that module, and that the refusal
-sentences are written in one place. Prints every breach and exits 1 when there is one."""
+headers (its detail/ folder) are included only from that module, that the refusal
+sentences and the masks' list texts are each written in one place, and that the working
+state has no hidden per-thread copies. Prints every breach and exits 1 when there is one."""
 
 import re
 import subprocess
@@ -26,6 +27,9 @@ MODULES = sorted(ALLOWED, key=len, reverse=True)  # platform/graphics before pla
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SENTENCES_HEADER = "session/Refusals.h"
+MASK_TABLE = "imaging/FilterMasks.h"
+MASK_LIST = "ui/Unit3.ui"  # the filtering window's list items, checked against the table
+MASK_RECORD = re.compile(r'^\s*\{\d+, "([^"]+)",', re.M)
 
 
 def module_of(path):
@@ -64,6 +68,22 @@ def main():
         holders = [p for p in program if sentence in texts[p]]
         if holders != [SENTENCES_HEADER]:
             breaches.append(f'"{sentence}" is written in {", ".join(holders)}')
+
+    # The working state is passed to every step; a thread_local would be a hidden one.
+    for path in program:
+        if module_of(path) == "session" and "thread_local" in texts[path]:
+            breaches.append(f"{path}: thread_local in session/ (pass the state instead)")
+
+    list_texts = MASK_RECORD.findall((ROOT / MASK_TABLE).read_text())
+    if len(list_texts) != 10:
+        breaches.append(f"{MASK_TABLE}: expected the ten mask records there")
+    ui_list = (ROOT / MASK_LIST).read_text()
+    for text in list_texts:
+        holders = [p for p in program if text in texts[p]]
+        if holders != [MASK_TABLE]:
+            breaches.append(f'mask text "{text}" is written in {", ".join(holders)}')
+        if f"<string>{text.replace('&', '&amp;')}</string>" not in ui_list:
+            breaches.append(f'mask text "{text}" is not an item of {MASK_LIST}')
 
     for breach in breaches:
         print(breach)
