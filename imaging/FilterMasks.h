@@ -80,7 +80,8 @@ constexpr int timesNineRow() {
 
 }  // namespace detail
 
-inline constexpr std::array<float, 9 * kFilterMaskTable.size()> kFlatWeights = detail::flatWeights();
+inline constexpr std::array<float, 9 * kFilterMaskTable.size()> kFlatWeights =
+    detail::flatWeights();
 
 // Mask k occupies entries 9k … 9k + 8, row by row: where the filtering window copies
 // CurrentMask from.

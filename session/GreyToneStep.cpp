@@ -14,7 +14,8 @@ Refusal makeGreyTone(ImageState& state, TPicture& source, TPicture& result) {
     if (&source == &result)
         greyToneInPlace(result.Bitmap().Rows24(), state.GreyMatrix);
     else
-        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(), state.GreyMatrix);
+        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(),
+                 state.GreyMatrix);
     state.GreyConverted = true;
     return {};
 }
