@@ -96,6 +96,28 @@ class Daemons:
                     process.wait(timeout=20)
 
 
+class Service:
+    """Daemons that a with block brings up (`start`, given by a subclass) and takes down
+    again (`stop`), also when bringing them up failed half way."""
+
+    def __init__(self):
+        self.daemons = Daemons()
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        self.daemons.stop()
+
+
 def write_scans(folder):
     """scans/…: pictures in three formats, under the same names in two folders, and one
     damaged PNG. Returns the damaged file's name."""

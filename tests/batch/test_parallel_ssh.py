@@ -23,8 +23,8 @@ from support import BatchTest
 OPTIONS = ["--steps", "grey,threshold=100"]
 
 # sshd allows only the test's key, for the user who runs the test, and gives the session a
-# PATH that starts with the folder of the greylab-batch under test; nothing of the machine's
-# own ssh configuration is read.
+# PATH that starts with the folder of the greylab-batch under test (and the test's own
+# sanitizer options, if any); nothing of the machine's own ssh configuration is read.
 SSHD_CONFIG = """\
 ListenAddress 127.0.0.1:{port}
 HostKey {folder}/host_key
@@ -41,7 +41,7 @@ PrintLastLog no
 AllowTcpForwarding no
 X11Forwarding no
 MaxStartups 64
-SetEnv PATH={path}
+SetEnv {environment}
 """
 
 # node1 and node2: two logins to that sshd, as two machines would be named.
@@ -59,7 +59,7 @@ Host node1 node2
 """
 
 
-class SshServer:
+class SshServer(cluster.Service):
     """An sshd of the test's own in `folder` (made here), until the with block ends. ssh
     reaches it as node1 and node2 through `ssh -F {folder}/ssh_config`."""
 
@@ -68,20 +68,9 @@ class SshServer:
         self.remote_path = remote_path
         self.ssh = ["ssh", "-F", str(folder / "ssh_config")]
         self.log = folder / "sshd.log"
-        self.daemons = cluster.Daemons()
+        super().__init__()
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.daemons.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.daemons.stop()
-
-    def _start(self):
+    def start(self):
         folder = self.folder
         folder.mkdir()
         for key in ("host_key", "client_key"):
@@ -92,8 +81,12 @@ class SshServer:
         (folder / "known_hosts").write_text(
             f"[127.0.0.1]:{port} {(folder / 'host_key.pub').read_text()}")
         user = pwd.getpwuid(os.getuid()).pw_name
+        environment = {"PATH": self.remote_path,
+                       **{name: value for name, value in os.environ.items()
+                          if name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}}
         (folder / "sshd_config").write_text(SSHD_CONFIG.format(
-            port=port, folder=folder, user=user, path=self.remote_path))
+            port=port, folder=folder, user=user,
+            environment=" ".join(f'"{name}={value}"' for name, value in environment.items())))
         (folder / "ssh_config").write_text(SSH_CONFIG.format(port=port, folder=folder,
                                                              user=user))
         # sshd running as root insists on /run/sshd, an empty folder it shuts its

@@ -60,12 +60,13 @@ SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 SlurmdParameters=config_overrides
 ReturnToService=2
+MailProg=/bin/true
 NodeName={host} NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
 PartitionName=test Nodes=ALL Default=YES MaxTime=10 State=UP
 """
 
 
-class SlurmCluster:
+class SlurmCluster(cluster.Service):
     """munged, slurmctld and slurmd in `folder` (made here), until the with block ends."""
 
     def __init__(self, folder):
@@ -73,25 +74,18 @@ class SlurmCluster:
         self.conf = folder / "slurm.conf"
         self.logs = [folder / name for name in ("munged.log", "slurmctld.log", "slurmd.log",
                                                 "daemons.out")]
-        self.daemons = cluster.Daemons()
+        super().__init__()
 
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.daemons.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
+    def stop(self):
         try:
             # A job still queued or running (a test that failed or timed out) ends first,
             # so that slurmd leaves no job processes behind.
-            self.run("scancel", "--user", pwd.getpwuid(os.getuid()).pw_name, timeout=30)
+            if "slurmctld" in (name for name, _ in self.daemons.started):
+                self.run("scancel", "--user", pwd.getpwuid(os.getuid()).pw_name, timeout=30)
         finally:
-            self.daemons.stop()
+            super().stop()
 
-    def _start(self):
+    def start(self):
         folder = self.folder
         # munged wants every folder above its socket open to everyone (not readable: 0711),
         # and its key readable by no one else.
