@@ -120,6 +120,13 @@ class ParallelOverSshTest(BatchTest):
             found = sshd.run("node1", "command -v greylab-batch", timeout=30)
             self.assertEqual(found.stdout.strip(), support.EXE, found.stderr)
             env = dict(os.environ, PARALLEL_SSH=" ".join(sshd.ssh))
+            # The README's check that every machine has the same version.
+            versions = subprocess.run(
+                ["parallel", "--will-cite", "--nonall", "--sshlogin", "node1,node2",
+                 "greylab-batch", "--version"], env=env, capture_output=True, text=True,
+                timeout=120, preexec_fn=cluster.die_with_the_test)
+            self.assertEqual(versions.stdout, 2 * support.run_batch("--version").stdout.decode(),
+                             versions.stderr)
             result = subprocess.run(
                 ["parallel", "--will-cite", "--sshlogin", "2/node1,2/node2", "--workdir", remote,
                  "--trc", "out/{//}/{/}", "--joblog", "jobs.log",
