@@ -25,6 +25,9 @@ OPTIONS = ["--steps", "grey,threshold=100"]
 # sshd allows only the test's key, for the user who runs the test, and gives the session a
 # PATH that starts with the folder of the greylab-batch under test (and the test's own
 # sanitizer options, if any); nothing of the machine's own ssh configuration is read.
+# SHLVL=1 keeps bash, which reads the user's ~/.bashrc for a command that sshd starts at
+# the top level, from reading it: the sessions neither depend on the machine's shell set-up
+# nor change what it keeps (tools that rehash their shims at every start).
 SSHD_CONFIG = """\
 ListenAddress 127.0.0.1:{port}
 HostKey {folder}/host_key
@@ -81,7 +84,7 @@ class SshServer(cluster.Service):
         (folder / "known_hosts").write_text(
             f"[127.0.0.1]:{port} {(folder / 'host_key.pub').read_text()}")
         user = pwd.getpwuid(os.getuid()).pw_name
-        environment = {"PATH": self.remote_path,
+        environment = {"PATH": self.remote_path, "SHLVL": "1",
                        **{name: value for name, value in os.environ.items()
                           if name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}}
         (folder / "sshd_config").write_text(SSHD_CONFIG.format(
@@ -134,7 +137,7 @@ class ParallelOverSshTest(BatchTest):
                 input="".join(f"{name}\n" for name in pictures), cwd=self.dir / "here", env=env,
                 capture_output=True, text=True, timeout=300, preexec_fn=cluster.die_with_the_test)
             ran = time.monotonic()
-        print(f"sshd up in {up - started:.1f} s, parallel done in {ran - up:.1f} s")
+        print(f"sshd up in {up - started:.1f} s, both parallel runs done in {ran - up:.1f} s")
 
         # parallel's own status is the number of runs that failed.
         self.assertEqual(result.returncode, 1, result.stderr)
