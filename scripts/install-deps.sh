@@ -6,7 +6,8 @@ set -euo pipefail
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev
       librsvg2-bin)
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pyatspi dbus-daemon
-      parallel libjpeg-turbo-progs)
+      parallel libjpeg-turbo-progs rsync openssh-client openssh-server munge slurm-client slurmctld
+      slurmd)
 asan=(clang libclang-rt-14-dev)
 tsan=(clang libclang-rt-14-dev)
 lint=(clang-format clang-tidy)
@@ -35,5 +36,22 @@ install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-in
 echo "Installing the missing packages: ${missing[*]}"
 echo "+ ${update[*]}"
 "${update[@]}"
+
+# A package's install scripts start its service (sshd, munged, slurmctld, slurmd, rsync)
+# unless /usr/sbin/policy-rc.d refuses. The tests start their own daemons, on 127.0.0.1 and
+# from their own folders, so nothing is started here: a policy that refuses everything stands
+# for this install only, and goes again however the install ends. One that was already there
+# is the machine's own and stays as it is.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  remove_policy() { $sudo rm -f "$policy"; }
+  trap remove_policy EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  echo "+ $policy: exit 101 (no service starts during this install)"
+  printf '#!/bin/sh\n# Left by greylab scripts/install-deps.sh while it installs.\nexit 101\n' |
+    $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+fi
 echo "+ ${install[*]}"
 "${install[@]}"
