@@ -66,8 +66,8 @@ std::vector<std::uint8_t> headersOf(const BmpPicture& picture, std::uint64_t& to
     const bool fields = masks != ColorMasks{};
     // The core header holds neither masks nor sizes above 16 bits; such pictures get the
     // 40-byte header instead.
-    const bool core = picture.headerForm == BmpHeaderForm::Core && !fields && width <= 0xFFFF &&
-                      height <= 0xFFFF;
+    const bool core =
+        picture.headerForm == BmpHeaderForm::Core && !fields && width <= 0xFFFF && height <= 0xFFFF;
     const std::vector<RgbQuad> table = colourTable(picture, bits, core);
 
     const std::size_t headerSize = core ? bmp::kCoreHeaderSize : bmp::kInfoHeaderSize;

@@ -32,9 +32,9 @@ LargeBuffer bufferOf(std::size_t bytes) {
 std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at = -1) {
     std::size_t done = 0;
     while (done < room) {
-        const ssize_t got = at < 0 ? ::read(fd, to + done, room - done)
-                                   : ::pread(fd, to + done, room - done,
-                                             at + static_cast<off_t>(done));
+        const ssize_t got =
+            at < 0 ? ::read(fd, to + done, room - done)
+                   : ::pread(fd, to + done, room - done, at + static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             failRead();

@@ -40,7 +40,8 @@ std::uint32_t u32At(std::span<const std::uint8_t> file, std::size_t at) {
 void checkAllocationIsJustified(std::span<const std::uint8_t> file, const BmpPicture& picture) {
     const bool rle = u32At(file, 14) >= 40 && (u32At(file, 30) == 1 || u32At(file, 30) == 2);
     const std::uint64_t bytes = static_cast<std::uint64_t>(picture.stride()) * picture.height;
-    if (!rle && bytes > file.size() + picture.stride()) finding("pixel memory larger than the file");
+    if (!rle && bytes > file.size() + picture.stride())
+        finding("pixel memory larger than the file");
 }
 
 // What the writer makes of the picture's masks: the alpha mask is not written, and the

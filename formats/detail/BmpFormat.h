@@ -36,10 +36,10 @@ struct Layout {
     std::uint32_t compression = kRgb;
     BmpHeaderForm headerForm = BmpHeaderForm::Info;
     std::vector<RgbQuad> palette;  // only for 1, 4 and 8 bits per pixel
-    ColorMasks masks;               // all zero for the default layout
-    std::size_t pixelOffset = 0;    // where the pixel data begin, inside the file
-    std::size_t rowBytes = 0;       // bytes that hold pixels in a row, filler excluded
-    std::size_t stride = 0;         // bytes per stored row, a multiple of 4
+    ColorMasks masks;              // all zero for the default layout
+    std::size_t pixelOffset = 0;   // where the pixel data begin, inside the file
+    std::size_t rowBytes = 0;      // bytes that hold pixels in a row, filler excluded
+    std::size_t stride = 0;        // bytes per stored row, a multiple of 4
 };
 
 }  // namespace greylab::formats::detail::bmp

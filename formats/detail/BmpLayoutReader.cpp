@@ -199,7 +199,7 @@ ColorMasks readMasks(std::span<const std::uint8_t> file, const InfoFields& info)
 }
 
 std::vector<RgbQuad> readPalette(const std::uint8_t* p, std::size_t entries,
-                                  std::size_t entrySize) {
+                                 std::size_t entrySize) {
     std::vector<RgbQuad> palette(entries);
     for (std::size_t i = 0; i < entries; ++i, p += entrySize) {
         palette[i].rgbBlue = p[0];

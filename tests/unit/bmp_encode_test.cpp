@@ -73,8 +73,7 @@ TEST(BmpEncode, A24BitPictureGetsThe40ByteHeaderAndBottomUpRows) {
     EXPECT_EQ(u32(file, 46), 0u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66),
               Bytes(picture.row(1), picture.row(1) + 12));
-    EXPECT_EQ(Bytes(file.begin() + 66, file.end()),
-              Bytes(picture.row(0), picture.row(0) + 12));
+    EXPECT_EQ(Bytes(file.begin() + 66, file.end()), Bytes(picture.row(0), picture.row(0) + 12));
     EXPECT_EQ(file[54 + 9], 0) << "filler";
 }
 
@@ -252,9 +251,8 @@ TEST(BmpEncode, RoundTripsKeepEverythingAtEveryDepthAndForm) {
                     const bool fields = f.masks != ColorMasks{};
                     EXPECT_EQ(copy.headerForm, fields ? BmpHeaderForm::Info : form);
                     for (int y = 0; y < height; ++y)
-                        EXPECT_EQ(
-                            Bytes(copy.row(y), copy.row(y) + copy.stride()),
-                            Bytes(original.row(y), original.row(y) + original.stride()))
+                        EXPECT_EQ(Bytes(copy.row(y), copy.row(y) + copy.stride()),
+                                  Bytes(original.row(y), original.row(y) + original.stride()))
                             << "row " << y;
                 }
             }

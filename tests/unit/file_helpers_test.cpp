@@ -7,12 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +17,13 @@
 #include "formats/FileBytes.h"
 #include "formats/FileNames.h"
 #include "formats/PictureFormatError.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace greylab::formats {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = PictureFormatError::Kind;
 
@@ -35,12 +34,10 @@ TEST(FileNames, TheExtensionIsTheLastPathElementsTextAfterItsLastDot) {
         bool bmp;
     };
     const Case cases[] = {
-        {"lower.bmp", "bmp", true},    {"UPPER.BMP", "BMP", true},
-        {"mixed.bMp", "bMp", true},    {"dir/.bmp", "bmp", true},
-        {"a.bmp.txt", "txt", false},   {"a.bmpx", "bmpx", false},
-        {"a.bm", "bm", false},         {"noext", "", false},
-        {"folder.bmp/noext", "", false}, {"trailing.", "", false},
-        {"folder.bmp/", "", false},    {"", "", false},
+        {"lower.bmp", "bmp", true}, {"UPPER.BMP", "BMP", true},  {"mixed.bMp", "bMp", true},
+        {"dir/.bmp", "bmp", true},  {"a.bmp.txt", "txt", false}, {"a.bmpx", "bmpx", false},
+        {"a.bm", "bm", false},      {"noext", "", false},        {"folder.bmp/noext", "", false},
+        {"trailing.", "", false},   {"folder.bmp/", "", false},  {"", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(extensionOf(c.path), c.extension) << c.path;
@@ -48,36 +45,11 @@ TEST(FileNames, TheExtensionIsTheLastPathElementsTextAfterItsLastDot) {
     }
 }
 
-class Files : public testing::Test {
+class Files : public test::TempFolder {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/greylab-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static void writeFile(const std::string& path, const Bytes& bytes, mode_t mode) {
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-        }
+        test::writeFile(path, bytes);
         chmod(path.c_str(), mode);
-    }
-    static Bytes readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
     }
     static mode_t modeOf(const std::string& path) {
         struct stat info {};
@@ -91,7 +63,6 @@ class Files : public testing::Test {
         file.commit();
     }
 
-    fs::path dir_;
 };
 
 // The kind and message of the failure `call` raises, "ok" without one.
@@ -172,7 +143,11 @@ TEST_F(Files, AReplacedFileKeepsItsPermissionBits) {
         mode_t after;
     };
     const bool root = geteuid() == 0;
-    const Case cases[] = {{0640, 0640}, {0755, 0755}, {0604, 0604}, {04775, 0775}, {01644, 0644},
+    const Case cases[] = {{0640, 0640},
+                          {0755, 0755},
+                          {0604, 0604},
+                          {04775, 0775},
+                          {01644, 0644},
                           // root may write a read-only file, and then gains the owner's bit
                           {root ? mode_t{0444} : mode_t{0644}, 0644}};
     const mode_t before = umask(077);  // not applied to a replaced file
@@ -219,7 +194,8 @@ TEST_F(Files, WhereNoFileCanBeMadeNothingIsMade) {
     fs::create_directory(dir_ / "folder");
     for (const std::string& target :
          {path("folder"), path("absent/file"), std::string(), std::string("/proc/greylab-file")})
-        EXPECT_EQ(outcomeOf([&] { save(target, {1}); }), "CannotCreate: Cannot create file " + target);
+        EXPECT_EQ(outcomeOf([&] { save(target, {1}); }),
+                  "CannotCreate: Cannot create file " + target);
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
 }

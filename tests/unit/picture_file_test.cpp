@@ -12,9 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "platform/graphics/Exceptions.h"
 #include "platform/graphics/TPicture.h"
 #include "tests/unit/support/BmpBuilder.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace greylab {
 namespace {
@@ -29,19 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 TBitmap patternBitmap(int width, int height, TPixelFormat format) {
     return TBitmap(test::patternPicture(width, height, format));
-}
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The failure a call raises, as "Kind: message", or "ok".
@@ -88,27 +76,9 @@ std::string inChild(const std::function<std::string()>& job) {
     return text;
 }
 
-class PictureFile : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/greylab-picture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename());
-        return names;
-    }
-
-    fs::path dir_;
-};
+using PictureFile = test::TempFolder;
+using test::readFile;
+using test::writeFile;
 
 TEST_F(PictureFile, TheKindFollowsTheExtensionOfTheLastPathElement) {
     const Bytes bmp = test::buildBmp({});
@@ -194,9 +164,8 @@ TEST_F(PictureFile, SavingIntoAMissingFolderCreatesNothing) {
 
 TEST_F(PictureFile, SavingOverAFolderIsRefused) {
     fs::create_directory(dir_ / "folder.bmp");
-    EXPECT_EQ(
-        outcomeOf([&] { saveBitmapFile(patternBitmap(1, 1, pf24bit), path("folder.bmp")); }),
-        "EFCreateError: Cannot create file " + path("folder.bmp"));
+    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(patternBitmap(1, 1, pf24bit), path("folder.bmp")); }),
+              "EFCreateError: Cannot create file " + path("folder.bmp"));
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
 }
 

@@ -98,8 +98,7 @@ inline std::vector<std::uint8_t> paddedRows(const std::vector<std::vector<std::u
 }
 
 // A palette of `count` distinct entries, the reserved byte included.
-inline std::vector<formats::RgbQuad> distinctPalette(std::size_t count,
-                                                    bool withReserved = true) {
+inline std::vector<formats::RgbQuad> distinctPalette(std::size_t count, bool withReserved = true) {
     std::vector<formats::RgbQuad> palette(count);
     for (std::size_t i = 0; i < count; ++i)
         palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
