@@ -62,7 +62,6 @@ class Files : public test::TempFolder {
         file.append(bytes.data(), bytes.size());
         file.commit();
     }
-
 };
 
 // The kind and message of the failure `call` raises, "ok" without one.
