@@ -32,10 +32,10 @@ std::string followLinks(const std::string& path) {
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
         if (length <= 0) return current;
         target.resize(static_cast<std::size_t>(length));
-        if (target.front() != '/') {
-            const std::size_t slash = current.find_last_of('/');
-            if (slash != std::string::npos) target = current.substr(0, slash + 1) + target;
-        }
+        // A relative target is relative to the link's own folder.
+        const std::size_t slash = current.find_last_of('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target.insert(0, current, 0, slash + 1);
         current = target;
     }
     return path;
