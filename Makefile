@@ -1,8 +1,9 @@
 # Entry points. Each target installs the Debian packages it needs first.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+FUZZ_CI_SECONDS ?= 30
 
-.PHONY: run build test test-asan test-tsan lint bench fuzz package clean
+.PHONY: run build test test-asan test-tsan lint bench fuzz fuzz-ci package clean
 
 build:
 	scripts/install-deps.sh base
@@ -50,11 +51,19 @@ bench:
 	cmake --build --preset bench -j $(JOBS)
 	scripts/run-bench.sh build/bench
 
+# The fuzz preset builds the harnesses and their seed corpora only (fuzz/CMakeLists.txt).
 fuzz:
 	scripts/install-deps.sh base fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+# For CI: the harnesses must build, and each runs FUZZ_CI_SECONDS from its seed corpus.
+fuzz-ci:
+	scripts/install-deps.sh base fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzz.sh --each build/fuzz $(FUZZ_CI_SECONDS)
 
 package:
 	scripts/install-deps.sh base package

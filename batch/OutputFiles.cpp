@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <QFileInfo>
-#include <QString>
 #include <cerrno>
 
 #include "platform/graphics/Exceptions.h"
@@ -30,48 +28,6 @@ void writeFully(int fd, const std::uint8_t* bytes, std::size_t size) {
 }
 
 }  // namespace
-
-AtomicOutputFile::AtomicOutputFile(const std::string& path) : file_(QString::fromStdString(path)) {
-    // QSaveFile would write beside a folder and only fail at the rename; say it early.
-    if (path.empty() || QFileInfo(file_.fileName()).isDir() ||
-        !file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EFCreateError("Cannot create file " + path);
-    pending_.reserve(kPieceBytes);
-}
-
-void AtomicOutputFile::append(const std::uint8_t* bytes, std::size_t size) {
-    if (pending_.size() + size > kPieceBytes) flush();
-    if (size >= kPieceBytes) {
-        writeAt(appendedAt_, {bytes, size});
-        appendedAt_ += size;
-        return;
-    }
-    pending_.insert(pending_.end(), bytes, bytes + size);
-}
-
-void AtomicOutputFile::flush() {
-    writeAt(appendedAt_, pending_);
-    appendedAt_ += pending_.size();
-    pending_.clear();
-}
-
-void AtomicOutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    const int fd = file_.handle();
-    while (!bytes.empty()) {
-        const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            failWrite();
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
-        offset += static_cast<std::uint64_t>(done);
-    }
-}
-
-void AtomicOutputFile::commit() {
-    if (!pending_.empty()) flush();
-    if (!file_.commit()) failWrite();
-}
 
 void StandardOutput::append(const std::uint8_t* bytes, std::size_t size) {
     if (pending_.size() + size > kPieceBytes) finish();

@@ -1,12 +1,15 @@
 #include "batch/PictureLoading.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "batch/CommandLine.h"
-#include "batch/InputBytes.h"
+#include "formats/FileBytes.h"
+#include "formats/FileNames.h"
 #include "formats/PictureDecoder.h"
 #include "formats/RowSink.h"
-#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/TPicture.h"
 
 namespace greylab::batch {
@@ -28,7 +31,7 @@ class BitmapSink final : public formats::RowSink {
     TBitmap& bitmap_;
 };
 
-LoadedPicture decodeContent(const InputBytes& input) {
+LoadedPicture decodeContent(const formats::FileBytes& input) {
     const std::span<const std::uint8_t> bytes = input.bytes();
     LoadedPicture picture;
     picture.format =
@@ -44,20 +47,12 @@ LoadedPicture decodeContent(const InputBytes& input) {
 
 }  // namespace
 
-bool namedAsBmp(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    const std::string extension = path.substr(dot + 1);
-    return extension.size() == 3 &&
-           std::ranges::equal(extension, std::string("bmp"),
-                              [](char a, char b) { return (a | 0x20) == b; });
-}
+bool namedAsBmp(const std::string& path) { return formats::hasExtension(path, "bmp"); }
 
 LoadedPicture loadPicture(const std::string& input) {
-    if (input == kStandardStream) return decodeContent(readStandardInput());
+    if (input == kStandardStream) return decodeContent(formats::readToEnd(STDIN_FILENO));
     if (namedAsBmp(input)) return {loadPictureFile(input), PictureFormat::Bmp};
-    return decodeContent(readInputFile(input));
+    return decodeContent(formats::readWholeFile(input));
 }
 
 }  // namespace greylab::batch

@@ -5,7 +5,7 @@
 #include "batch/OutputFiles.h"
 #include "formats/PictureEncoder.h"
 #include "platform/graphics/BgrRows.h"
-#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/TPicture.h"
 
 namespace greylab::batch {

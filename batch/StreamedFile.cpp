@@ -7,19 +7,24 @@
 #include <memory>
 #include <vector>
 
-#include "batch/FileDescriptor.h"
-#include "batch/InputBytes.h"
 #include "batch/OutputFiles.h"
 #include "batch/PictureLoading.h"
 #include "batch/RowPipeline.h"
+#include "formats/FileBytes.h"
+#include "formats/FileDescriptor.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureRowReader.h"
-#include "platform/graphics/StreamingBmpReader.h"
-#include "platform/graphics/StreamingBmpWriter.h"
+#include "formats/StreamingBmpReader.h"
+#include "formats/StreamingBmpWriter.h"
 
 namespace greylab::batch {
 
 namespace {
+
+using formats::BmpHeaderForm;
+using formats::FileDescriptor;
+using formats::StreamingBmpReader;
+using formats::StreamingBmpWriter;
 
 // A picture's rows, top row first.
 class RowSource {
@@ -37,11 +42,11 @@ class RowSource {
 class BmpRows final : public RowSource {
   public:
     explicit BmpRows(std::unique_ptr<StreamingBmpReader> reader) : reader_(std::move(reader)) {}
-    int width() const override { return reader_->Width(); }
-    int height() const override { return reader_->Height(); }
+    int width() const override { return reader_->width(); }
+    int height() const override { return reader_->height(); }
     PictureFormat format() const override { return PictureFormat::Bmp; }
     bool knownGrey() const override { return false; }
-    BmpHeaderForm headerForm() const override { return reader_->HeaderForm(); }
+    BmpHeaderForm headerForm() const override { return reader_->headerForm(); }
     void readRow(std::uint8_t* bgr) override { reader_->readRow(bgr); }
 
   private:
@@ -68,7 +73,7 @@ class LibraryRows final : public RowSource {
 class JpegRows final : public RowSource {
   public:
     static std::unique_ptr<RowSource> open(int fd) {
-        auto rows = std::unique_ptr<JpegRows>(new JpegRows(readFromStart(fd)));
+        auto rows = std::unique_ptr<JpegRows>(new JpegRows(formats::readFromStart(fd)));
         rows->reader_ = formats::openJpegRowReader(rows->file_.bytes());
         if (!rows->reader_) return nullptr;  // turned by its orientation: held whole
         return rows;
@@ -81,8 +86,8 @@ class JpegRows final : public RowSource {
     void readRow(std::uint8_t* bgr) override { reader_->readRow(bgr); }
 
   private:
-    explicit JpegRows(InputBytes file) : file_(std::move(file)) {}
-    InputBytes file_;
+    explicit JpegRows(formats::FileBytes file) : file_(std::move(file)) {}
+    formats::FileBytes file_;
     std::unique_ptr<formats::PictureRowReader> reader_;
 };
 

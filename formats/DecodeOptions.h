@@ -1,6 +1,6 @@
 #pragma once
-// The bounds every decoder works within. The defaults are those of greylab's BMP codec;
-// a caller such as the fuzzer may tighten them.
+// The bounds every decoder works within, BMP's included; a caller such as the fuzzer may
+// tighten them.
 
 #include <cstddef>
 #include <cstdint>

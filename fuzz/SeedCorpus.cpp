@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/BmpCodec.h"
+#include "formats/BmpCodec.h"
 #include "tests/unit/support/BmpBuilder.h"
 
 namespace {
@@ -55,18 +55,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    using greylab::TPixelFormat;
-    const TPixelFormat formats[] = {greylab::pf1bit,  greylab::pf4bit,  greylab::pf8bit,
-                                    greylab::pf15bit, greylab::pf16bit, greylab::pf24bit,
-                                    greylab::pf32bit};
-    for (TPixelFormat format : formats) {
-        for (auto form : {greylab::BmpHeaderForm::Info, greylab::BmpHeaderForm::Core}) {
-            greylab::TBitmap bitmap = greylab::test::patternBitmap(5, 3, format);
-            bitmap.SetHeaderForm(form);
+    namespace formats = greylab::formats;
+    const formats::BmpPixelFormat depths[] = {formats::pf1bit,  formats::pf4bit,  formats::pf8bit,
+                                              formats::pf15bit, formats::pf16bit, formats::pf24bit,
+                                              formats::pf32bit};
+    for (formats::BmpPixelFormat format : depths) {
+        for (auto form : {formats::BmpHeaderForm::Info, formats::BmpHeaderForm::Core}) {
+            formats::BmpPicture picture = greylab::test::patternPicture(5, 3, format);
+            picture.headerForm = form;
             save(folder,
-                 "plain-" + std::to_string(bitmap.BitsPerPixel()) + "-" + std::to_string(format) +
-                     (form == greylab::BmpHeaderForm::Core ? "-core" : "-info"),
-                 greylab::encodeBmp(bitmap));
+                 "plain-" + std::to_string(picture.bitsPerPixel()) + "-" + std::to_string(format) +
+                     (form == formats::BmpHeaderForm::Core ? "-core" : "-info"),
+                 formats::encodeBmp(picture));
         }
     }
     BmpRecipe topDown;

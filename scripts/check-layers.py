@@ -15,7 +15,7 @@ ROOT = Path(__file__).resolve().parent.parent
 ALLOWED = {
     "pixels": [],
     "imaging": ["pixels"],
-    "platform/graphics": ["pixels"],
+    "platform/graphics": ["formats", "pixels"],
     "formats": ["pixels"],
     "session": ["imaging", "platform/graphics", "pixels"],
     "platform/widgets": ["platform/graphics", "pixels"],

@@ -20,7 +20,8 @@ TBitmap loadPictureFile(const std::string& path);
 
 // Writes a bitmap as a BMP file under exactly `path`. The bytes go to a temporary file
 // beside it that replaces `path` only once complete, so a failed save leaves an existing
-// file as it was. Fails with "Cannot create file %s" or "Stream write error".
+// file as it was (formats/AtomicOutputFile.h). Fails with "Cannot create file %s" or "Stream
+// write error".
 void saveBitmapFile(const TBitmap& bitmap, const std::string& path);
 
 class TPicture {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "imaging/FilterMasks.h"
-#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/ErrorText.h"
 #include "tests/ui/support/ExpectedFiles.h"
 #include "tests/ui/support/TestWindows.h"

@@ -1,5 +1,6 @@
-// Decoding well-formed BMP files of every supported variant: depths, header forms, row
-// orders, compressions and bit fields. Damaged files are in bmp_hostile_test.cpp.
+// Decoding well-formed BMP files of every supported variant with formats' BMP codec:
+// depths, header forms, row orders, compressions and bit fields. Damaged files are in
+// bmp_hostile_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -7,27 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Exceptions.h"
+#include "formats/BmpCodec.h"
+#include "formats/PictureFormatError.h"
 #include "tests/unit/support/BmpBuilder.h"
 
-namespace greylab {
+namespace greylab::formats {
 namespace {
 
 using test::BmpRecipe;
 using test::buildBmp;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes rowOf(const TBitmap& bitmap, int y, std::size_t bytes) {
-    const std::uint8_t* row = bitmap.ScanLine(y);
+Bytes rowOf(const BmpPicture& picture, int y, std::size_t bytes) {
+    const std::uint8_t* row = picture.row(y);
     return Bytes(row, row + bytes);
 }
 
-TEST(BmpDecode, ZeroBytesGiveAnEmptyBitmap) {
-    const TBitmap bitmap = decodeBmp({});
-    EXPECT_EQ(bitmap.Width(), 0);
-    EXPECT_EQ(bitmap.Height(), 0);
-    EXPECT_EQ(bitmap.PixelFormat(), pfDevice);
+TEST(BmpDecode, ZeroBytesGiveAnEmptyPicture) {
+    const BmpPicture picture = decodeBmp({});
+    EXPECT_EQ(picture.width, 0);
+    EXPECT_EQ(picture.height, 0);
+    EXPECT_EQ(picture.format, pfDevice);
+    EXPECT_FALSE(picture.hasRows());
 }
 
 TEST(BmpDecode, FilesShorterThanTheFileHeaderAreReadErrors) {
@@ -36,7 +38,8 @@ TEST(BmpDecode, FilesShorterThanTheFileHeaderAreReadErrors) {
         try {
             decodeBmp(file);
             ADD_FAILURE() << length << " bytes decoded";
-        } catch (const EReadError& e) {
+        } catch (const PictureFormatError& e) {
+            EXPECT_EQ(e.kind(), PictureFormatError::Kind::ReadError) << length << " bytes";
             EXPECT_EQ(e.Message(), "Stream read error") << length << " bytes";
         }
     }
@@ -52,7 +55,8 @@ TEST(BmpDecode, FilesNotBeginningWithBMAreNotValid) {
         try {
             decodeBmp(file);
             ADD_FAILURE() << "decoded";
-        } catch (const EInvalidGraphic& e) {
+        } catch (const PictureFormatError& e) {
+            EXPECT_EQ(e.kind(), PictureFormatError::Kind::Invalid);
             EXPECT_EQ(e.Message(), "Bitmap image is not valid");
         }
     }
@@ -60,12 +64,12 @@ TEST(BmpDecode, FilesNotBeginningWithBMAreNotValid) {
 
 struct DepthCase {
     std::uint16_t bits;
-    TPixelFormat format;
+    BmpPixelFormat format;
 };
 
 // Every depth at widths that need 0 to 3 filler bytes, bottom-up and top-down: row 0 of
-// the bitmap is the top row of the picture, pixel bytes are kept as stored, and the file's
-// filler bytes (non-zero here) do not reach the bitmap.
+// the picture is its top row, pixel bytes are kept as stored, and the file's
+// filler bytes (non-zero here) do not reach the picture's rows.
 TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
     const DepthCase depths[] = {{1, pf1bit},   {4, pf4bit},   {8, pf8bit},
                                 {16, pf15bit}, {24, pf24bit}, {32, pf32bit}};
@@ -94,18 +98,18 @@ TEST(BmpDecode, EveryDepthKeepsItsBytesAndTurnsRowsTheRightWayUp) {
                         recipe.palette = test::distinctPalette(std::size_t{1} << depth.bits);
                     recipe.pixels = pixels;
 
-                    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-                    ASSERT_EQ(bitmap.Width(), width);
-                    ASSERT_EQ(bitmap.Height(), height);
-                    EXPECT_EQ(bitmap.PixelFormat(), depth.format);
-                    EXPECT_EQ(bitmap.HeaderForm(), BmpHeaderForm::Info);
-                    EXPECT_EQ(bitmap.Palette(), recipe.palette);
+                    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+                    ASSERT_EQ(picture.width, width);
+                    ASSERT_EQ(picture.height, height);
+                    EXPECT_EQ(picture.format, depth.format);
+                    EXPECT_EQ(picture.headerForm, BmpHeaderForm::Info);
+                    EXPECT_EQ(picture.palette, recipe.palette);
                     for (int y = 0; y < height; ++y) {
-                        EXPECT_EQ(rowOf(bitmap, y, rowBytes),
+                        EXPECT_EQ(rowOf(picture, y, rowBytes),
                                   stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)])
                             << "row " << y;
                         EXPECT_EQ(
-                            rowOf(bitmap, y, stride),
+                            rowOf(picture, y, stride),
                             [&] {
                                 Bytes expected =
                                     stored[static_cast<std::size_t>(topDown ? y : height - 1 - y)];
@@ -135,12 +139,12 @@ TEST(BmpDecode, EveryHeaderFormReadsTheSamePicture) {
         if (!core) recipe.colorsUsed = 4;
         recipe.pixels = test::paddedRows({{0, 1, 2}, {3, 2, 1}});
 
-        const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-        EXPECT_EQ(bitmap.HeaderForm(), core ? BmpHeaderForm::Core : BmpHeaderForm::Info);
-        EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
-        EXPECT_EQ(bitmap.Palette(), recipe.palette);
-        EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{3, 2, 1}));
-        EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0, 1, 2}));
+        const BmpPicture picture = decodeBmp(buildBmp(recipe));
+        EXPECT_EQ(picture.headerForm, core ? BmpHeaderForm::Core : BmpHeaderForm::Info);
+        EXPECT_EQ(picture.format, pf8bit);
+        EXPECT_EQ(picture.palette, recipe.palette);
+        EXPECT_EQ(rowOf(picture, 0, 3), (Bytes{3, 2, 1}));
+        EXPECT_EQ(rowOf(picture, 1, 3), (Bytes{0, 1, 2}));
     }
 }
 
@@ -150,9 +154,9 @@ TEST(BmpDecode, CoreHeaderSizesAreUnsigned16Bit) {
     recipe.width = 40000;  // would be negative as a signed 16-bit number
     recipe.height = 1;
     recipe.pixels.assign(120000, 7);
-    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-    EXPECT_EQ(bitmap.Width(), 40000);
-    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+    EXPECT_EQ(picture.width, 40000);
+    EXPECT_EQ(picture.format, pf24bit);
 }
 
 TEST(BmpDecode, ColourCountBelowTheDepthGivesAShortPalette) {
@@ -162,7 +166,7 @@ TEST(BmpDecode, ColourCountBelowTheDepthGivesAShortPalette) {
     recipe.colorsUsed = 2;
     recipe.palette = test::distinctPalette(2);
     recipe.pixels = test::paddedRows({{1, 0}});
-    EXPECT_EQ(decodeBmp(buildBmp(recipe)).Palette(), recipe.palette);
+    EXPECT_EQ(decodeBmp(buildBmp(recipe)).palette, recipe.palette);
 }
 
 // A gap between the colour table and the pixels: the offset says where they begin.
@@ -180,9 +184,9 @@ TEST(BmpDecode, LastRowMayLackItsFiller) {
     recipe.width = 1;
     recipe.height = 2;
     recipe.pixels = {1, 2, 3, 0, 4, 5, 6};
-    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{4, 5, 6}));
-    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{1, 2, 3}));
+    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+    EXPECT_EQ(rowOf(picture, 0, 3), (Bytes{4, 5, 6}));
+    EXPECT_EQ(rowOf(picture, 1, 3), (Bytes{1, 2, 3}));
 }
 
 struct FieldCase {
@@ -192,7 +196,7 @@ struct FieldCase {
     std::uint16_t bits;
     std::vector<std::uint32_t> masks;
     ColorMasks expected;
-    TPixelFormat format;
+    BmpPixelFormat format;
 };
 
 TEST(BmpDecode, BitFieldMasksAreKeptWhereverTheyAreStored) {
@@ -251,10 +255,10 @@ TEST(BmpDecode, BitFieldMasksAreKeptWhereverTheyAreStored) {
         recipe.width = 1;
         recipe.masks = c.masks;
         recipe.pixels = {0x12, 0x34, 0x56, 0x78};
-        const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-        EXPECT_EQ(bitmap.Masks(), c.expected);
-        EXPECT_EQ(bitmap.PixelFormat(), c.format);
-        EXPECT_EQ(rowOf(bitmap, 0, c.bits / 8),
+        const BmpPicture picture = decodeBmp(buildBmp(recipe));
+        EXPECT_EQ(picture.masks, c.expected);
+        EXPECT_EQ(picture.format, c.format);
+        EXPECT_EQ(rowOf(picture, 0, c.bits / 8),
                   Bytes(recipe.pixels.begin(), recipe.pixels.begin() + c.bits / 8));
     }
 }
@@ -275,11 +279,11 @@ TEST(BmpDecode, Rle8ExpandsEveryKindOfCode) {
                      0, 2, 2, 1,              // delta: 2 right, 1 up
                      2, 4,                    // top row, from x = 4: 4 4
                      0, 1};                   // end of bitmap
-    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-    EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
-    EXPECT_EQ(rowOf(bitmap, 0, 6), (Bytes{0, 0, 0, 0, 4, 4}));
-    EXPECT_EQ(rowOf(bitmap, 1, 6), (Bytes{7, 7, 0, 0, 0, 0}));
-    EXPECT_EQ(rowOf(bitmap, 2, 6), (Bytes{5, 5, 5, 1, 2, 3}));
+    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+    EXPECT_EQ(picture.format, pf8bit);
+    EXPECT_EQ(rowOf(picture, 0, 6), (Bytes{0, 0, 0, 0, 4, 4}));
+    EXPECT_EQ(rowOf(picture, 1, 6), (Bytes{7, 7, 0, 0, 0, 0}));
+    EXPECT_EQ(rowOf(picture, 2, 6), (Bytes{5, 5, 5, 1, 2, 3}));
 }
 
 TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
@@ -293,10 +297,10 @@ TEST(BmpDecode, Rle4ExpandsNibblesAtAnOddWidth) {
                      0, 3,    0x34, 0x50,  // top row: absolute 3 4 5
                      2, 0x67,              // then 6 7
                      0, 1};
-    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-    EXPECT_EQ(bitmap.PixelFormat(), pf4bit);
-    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{0x34, 0x56, 0x70}));
-    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{0x12, 0x12, 0x10}));
+    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+    EXPECT_EQ(picture.format, pf4bit);
+    EXPECT_EQ(rowOf(picture, 0, 3), (Bytes{0x34, 0x56, 0x70}));
+    EXPECT_EQ(rowOf(picture, 1, 3), (Bytes{0x12, 0x12, 0x10}));
 }
 
 // A run longer than the rest of its row is cut at the row's end (some RLE4 writers round
@@ -309,10 +313,10 @@ TEST(BmpDecode, RleRunsPastTheRowEndAreCut) {
     recipe.height = 2;
     recipe.palette = test::distinctPalette(16);
     recipe.pixels = {5, 9, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1};
-    const TBitmap bitmap = decodeBmp(buildBmp(recipe));
-    EXPECT_EQ(rowOf(bitmap, 1, 3), (Bytes{9, 9, 9}));
-    EXPECT_EQ(rowOf(bitmap, 0, 3), (Bytes{1, 2, 3}));
+    const BmpPicture picture = decodeBmp(buildBmp(recipe));
+    EXPECT_EQ(rowOf(picture, 1, 3), (Bytes{9, 9, 9}));
+    EXPECT_EQ(rowOf(picture, 0, 3), (Bytes{1, 2, 3}));
 }
 
 }  // namespace
-}  // namespace greylab
+}  // namespace greylab::formats

@@ -1,5 +1,6 @@
-// Writing bitmaps as BMP files: the exact header fields, colour tables and masks, and
-// write-then-read round trips in every depth and header form the writer emits.
+// Writing pictures as BMP files with formats' BMP codec: the exact header fields, colour
+// tables and masks, and write-then-read round trips in every depth and header form the
+// writer emits.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,11 @@
 #include <span>
 #include <vector>
 
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Exceptions.h"
+#include "formats/BmpCodec.h"
+#include "formats/PictureFormatError.h"
 #include "tests/unit/support/BmpBuilder.h"
 
-namespace greylab {
+namespace greylab::formats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,16 +27,36 @@ std::uint32_t u16(const Bytes& file, std::size_t at) {
     return byteAt(file, at) | (byteAt(file, at + 1) << 8);
 }
 
-TEST(BmpEncode, EmptyBitmapsGiveNoBytes) {
-    EXPECT_TRUE(encodeBmp(TBitmap()).empty());
-    TBitmap noRows;
-    noRows.SetShape(5, 0, pf24bit);
-    EXPECT_TRUE(encodeBmp(noRows).empty());
+// A picture of a given size, its rows not made: they read as zero.
+BmpPicture shapeOnly(int width, int height, BmpPixelFormat format) {
+    BmpPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.format = format;
+    return picture;
 }
 
-TEST(BmpEncode, A24BitBitmapGetsThe40ByteHeaderAndBottomUpRows) {
-    const TBitmap bitmap = test::patternBitmap(3, 2, pf24bit);
-    const Bytes file = encodeBmp(bitmap);
+TEST(BmpEncode, EmptyPicturesGiveNoBytes) {
+    EXPECT_TRUE(encodeBmp(BmpPicture()).empty());
+    EXPECT_TRUE(encodeBmp(shapeOnly(5, 0, pf24bit)).empty());
+}
+
+// Rows that were never made are written as zero bytes, whole or in blocks.
+TEST(BmpEncode, RowsNeverMadeAreWrittenAsZero) {
+    BmpPicture made = shapeOnly(5, 3, pf8bit);
+    made.makeRows();
+    const Bytes expected = encodeBmp(made);
+    EXPECT_EQ(encodeBmp(shapeOnly(5, 3, pf8bit)), expected);
+    Bytes joined;
+    encodeBmpBlocks(shapeOnly(5, 3, pf8bit), 8, [&](std::span<const std::uint8_t> piece) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    });
+    EXPECT_EQ(joined, expected);
+}
+
+TEST(BmpEncode, A24BitPictureGetsThe40ByteHeaderAndBottomUpRows) {
+    const BmpPicture picture = test::patternPicture(3, 2, pf24bit);
+    const Bytes file = encodeBmp(picture);
     ASSERT_EQ(file.size(), 54u + 2 * 12);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
@@ -51,49 +72,46 @@ TEST(BmpEncode, A24BitBitmapGetsThe40ByteHeaderAndBottomUpRows) {
     EXPECT_EQ(u32(file, 34), 24u);
     EXPECT_EQ(u32(file, 46), 0u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 66),
-              Bytes(bitmap.ScanLine(1), bitmap.ScanLine(1) + 12));
-    EXPECT_EQ(Bytes(file.begin() + 66, file.end()),
-              Bytes(bitmap.ScanLine(0), bitmap.ScanLine(0) + 12));
+              Bytes(picture.row(1), picture.row(1) + 12));
+    EXPECT_EQ(Bytes(file.begin() + 66, file.end()), Bytes(picture.row(0), picture.row(0) + 12));
     EXPECT_EQ(file[54 + 9], 0) << "filler";
 }
 
 TEST(BmpEncode, ShortPalettesAreCountedInThe40ByteHeader) {
-    TBitmap bitmap = test::patternBitmap(2, 1, pf8bit);
-    bitmap.SetPalette(test::distinctPalette(4));
-    const Bytes file = encodeBmp(bitmap);
+    BmpPicture picture = test::patternPicture(2, 1, pf8bit);
+    picture.palette = test::distinctPalette(4);
+    const Bytes file = encodeBmp(picture);
     EXPECT_EQ(u32(file, 46), 4u);
     EXPECT_EQ(u32(file, 10), 54u + 16);
-    EXPECT_EQ(file[54 + 4 * 3 + 3], bitmap.Palette()[3].rgbReserved);
+    EXPECT_EQ(file[54 + 4 * 3 + 3], picture.palette[3].rgbReserved);
 }
 
 // The core header has no entry count: readers expect all 2^bits entries of 3 bytes.
 TEST(BmpEncode, CoreFormWritesAFullTableOf3ByteEntries) {
-    TBitmap bitmap = test::patternBitmap(2, 1, pf4bit);
-    bitmap.SetHeaderForm(BmpHeaderForm::Core);
-    bitmap.SetPalette(test::distinctPalette(3));
-    const Bytes file = encodeBmp(bitmap);
+    BmpPicture picture = test::patternPicture(2, 1, pf4bit);
+    picture.headerForm = BmpHeaderForm::Core;
+    picture.palette = test::distinctPalette(3);
+    const Bytes file = encodeBmp(picture);
     EXPECT_EQ(u32(file, 14), 12u);
     EXPECT_EQ(u16(file, 18), 2u);
     EXPECT_EQ(u16(file, 20), 1u);
     EXPECT_EQ(u16(file, 24), 4u);
     EXPECT_EQ(u32(file, 10), 14u + 12 + 16 * 3);
     EXPECT_EQ(Bytes(file.begin() + 26 + 6, file.begin() + 26 + 9),
-              (Bytes{bitmap.Palette()[2].rgbBlue, bitmap.Palette()[2].rgbGreen,
-                     bitmap.Palette()[2].rgbRed}));
+              (Bytes{picture.palette[2].rgbBlue, picture.palette[2].rgbGreen,
+                     picture.palette[2].rgbRed}));
     EXPECT_EQ(Bytes(file.begin() + 26 + 9, file.begin() + 26 + 48), Bytes(39, 0));
 }
 
-TEST(BmpEncode, PalettedBitmapWithoutPaletteGetsAGreyRamp) {
-    TBitmap bitmap;
-    bitmap.SetShape(1, 1, pf1bit);
-    const Bytes file = encodeBmp(bitmap);
+TEST(BmpEncode, PalettedPictureWithoutPaletteGetsAGreyRamp) {
+    const Bytes file = encodeBmp(shapeOnly(1, 1, pf1bit));
     EXPECT_EQ(u32(file, 46), 0u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 62), (Bytes{0, 0, 0, 0, 255, 255, 255, 0}));
 }
 
 struct MaskCase {
     const char* name;
-    TPixelFormat format;
+    BmpPixelFormat format;
     ColorMasks masks;
     std::uint32_t compression;
     std::vector<std::uint32_t> written;
@@ -116,9 +134,9 @@ TEST(BmpEncode, BitFieldsOnlyForMasksOtherThanTheDefault) {
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap bitmap = test::patternBitmap(1, 1, c.format);
-        bitmap.SetMasks(c.masks);
-        const Bytes file = encodeBmp(bitmap);
+        BmpPicture picture = test::patternPicture(1, 1, c.format);
+        picture.masks = c.masks;
+        const Bytes file = encodeBmp(picture);
         EXPECT_EQ(u32(file, 30), c.compression);
         EXPECT_EQ(u32(file, 10), 54u + 4 * c.written.size());
         for (std::size_t i = 0; i < c.written.size(); ++i)
@@ -127,35 +145,49 @@ TEST(BmpEncode, BitFieldsOnlyForMasksOtherThanTheDefault) {
 }
 
 // Neither masks nor sizes above 65535 fit the core header: such bitmaps get the 40-byte one.
-TEST(BmpEncode, CoreFormFallsBackWhenItCannotHoldTheBitmap) {
-    TBitmap masked = test::patternBitmap(1, 1, pf16bit);
-    masked.SetHeaderForm(BmpHeaderForm::Core);
-    TBitmap wide = test::patternBitmap(70000, 1, pf8bit);
-    wide.SetHeaderForm(BmpHeaderForm::Core);
-    for (const TBitmap* bitmap : {&masked, &wide}) {
-        const Bytes file = encodeBmp(*bitmap);
+TEST(BmpEncode, CoreFormFallsBackWhenItCannotHoldThePicture) {
+    BmpPicture masked = test::patternPicture(1, 1, pf16bit);
+    masked.headerForm = BmpHeaderForm::Core;
+    BmpPicture wide = test::patternPicture(70000, 1, pf8bit);
+    wide.headerForm = BmpHeaderForm::Core;
+    for (const BmpPicture* picture : {&masked, &wide}) {
+        const Bytes file = encodeBmp(*picture);
         EXPECT_EQ(u32(file, 14), 40u);
-        EXPECT_EQ(decodeBmp(file).Width(), bitmap->Width());
+        EXPECT_EQ(decodeBmp(file).width, picture->width);
     }
 }
 
-TEST(BmpEncode, BitmapsBeyondTheFileFormatsSizesAreRefusedBeforeAnyWork) {
-    TBitmap huge;
-    huge.SetShape(40000, 40000, pf24bit);  // 4.8 GB of rows, never allocated
-    EXPECT_THROW(encodeBmp(huge), EInvalidGraphicOperation);
+// The kind and message of what `call` throws, "none" when it throws nothing.
+template <class Call>
+std::string failureOf(Call call) {
+    try {
+        call();
+        return "none";
+    } catch (const PictureFormatError& e) {
+        return (e.kind() == PictureFormatError::Kind::TooLarge ? "TooLarge: " : "other: ") +
+               e.Message();
+    }
+}
+
+TEST(BmpEncode, PicturesBeyondTheFileFormatsSizesAreRefusedBeforeAnyWork) {
+    const BmpPicture huge = shapeOnly(40000, 40000, pf24bit);  // 4.8 GB of rows, never made
+    EXPECT_EQ(failureOf([&] { encodeBmp(huge); }),
+              "TooLarge: Bitmap is too large to be saved as a BMP file");
+    EXPECT_EQ(failureOf([&] { encodeBmpHeaders(huge); }),
+              "TooLarge: Bitmap is too large to be saved as a BMP file");
 }
 
 // Handed over in pieces, the file is the same bytes: headers first, then whole rows in
 // blocks of about the size asked for (a single row when one row is larger).
 TEST(BmpEncode, BlocksAddUpToTheSameFile) {
-    const TBitmap bitmap = test::patternBitmap(7, 9, pf8bit);  // stride 8
-    const Bytes whole = encodeBmp(bitmap);
+    const BmpPicture picture = test::patternPicture(7, 9, pf8bit);  // stride 8
+    const Bytes whole = encodeBmp(picture);
     const std::size_t headers = whole.size() - 9 * 8;
     for (std::size_t block : {1u, 8u, 17u, 24u, 1000u}) {
         SCOPED_TRACE(block);
         std::vector<std::size_t> sizes;
         Bytes joined;
-        encodeBmpBlocks(bitmap, block, [&](std::span<const std::uint8_t> piece) {
+        encodeBmpBlocks(picture, block, [&](std::span<const std::uint8_t> piece) {
             sizes.push_back(piece.size());
             joined.insert(joined.end(), piece.begin(), piece.end());
         });
@@ -168,18 +200,19 @@ TEST(BmpEncode, BlocksAddUpToTheSameFile) {
     }
 }
 
-TEST(BmpEncode, BlocksOfAnOversizedBitmapAreRefusedBeforeTheFirstPiece) {
-    TBitmap huge;
-    huge.SetShape(40000, 40000, pf24bit);
+TEST(BmpEncode, BlocksOfAnOversizedPictureAreRefusedBeforeTheFirstPiece) {
+    const BmpPicture huge = shapeOnly(40000, 40000, pf24bit);
     bool called = false;
-    EXPECT_THROW(
-        encodeBmpBlocks(huge, 1 << 20, [&](std::span<const std::uint8_t>) { called = true; }),
-        EInvalidGraphicOperation);
+    EXPECT_EQ(failureOf([&] {
+                  encodeBmpBlocks(huge, 1 << 20,
+                                  [&](std::span<const std::uint8_t>) { called = true; });
+              }),
+              "TooLarge: Bitmap is too large to be saved as a BMP file");
     EXPECT_FALSE(called);
 }
 
 struct RoundTripFormat {
-    TPixelFormat format;
+    BmpPixelFormat format;
     ColorMasks masks;
 };
 
@@ -203,24 +236,23 @@ TEST(BmpEncode, RoundTripsKeepEverythingAtEveryDepthAndForm) {
                                  << "format " << f.format
                                  << (form == BmpHeaderForm::Core ? " core " : " info ") << width
                                  << " x " << height);
-                    TBitmap original = test::patternBitmap(width, height, f.format);
-                    original.SetMasks(f.masks);
-                    original.SetHeaderForm(form);
-                    const TBitmap copy = decodeBmp(encodeBmp(original));
-                    ASSERT_EQ(copy.Width(), width);
-                    ASSERT_EQ(copy.Height(), height);
-                    EXPECT_EQ(copy.PixelFormat(), f.format);
-                    EXPECT_EQ(copy.Masks(), f.masks);
-                    std::vector<TRGBQuad> palette = original.Palette();
+                    BmpPicture original = test::patternPicture(width, height, f.format);
+                    original.masks = f.masks;
+                    original.headerForm = form;
+                    const BmpPicture copy = decodeBmp(encodeBmp(original));
+                    ASSERT_EQ(copy.width, width);
+                    ASSERT_EQ(copy.height, height);
+                    EXPECT_EQ(copy.format, f.format);
+                    EXPECT_EQ(copy.masks, f.masks);
+                    std::vector<RgbQuad> palette = original.palette;
                     if (form == BmpHeaderForm::Core)  // 3-byte entries: no reserved byte
-                        for (TRGBQuad& entry : palette) entry.rgbReserved = 0;
-                    EXPECT_EQ(copy.Palette(), palette);
+                        for (RgbQuad& entry : palette) entry.rgbReserved = 0;
+                    EXPECT_EQ(copy.palette, palette);
                     const bool fields = f.masks != ColorMasks{};
-                    EXPECT_EQ(copy.HeaderForm(), fields ? BmpHeaderForm::Info : form);
+                    EXPECT_EQ(copy.headerForm, fields ? BmpHeaderForm::Info : form);
                     for (int y = 0; y < height; ++y)
-                        EXPECT_EQ(
-                            Bytes(copy.ScanLine(y), copy.ScanLine(y) + copy.Stride()),
-                            Bytes(original.ScanLine(y), original.ScanLine(y) + original.Stride()))
+                        EXPECT_EQ(Bytes(copy.row(y), copy.row(y) + copy.stride()),
+                                  Bytes(original.row(y), original.row(y) + original.stride()))
                             << "row " << y;
                 }
             }
@@ -240,4 +272,4 @@ TEST(BmpEncode, TopDownFilesAreWrittenBottomUp) {
 }
 
 }  // namespace
-}  // namespace greylab
+}  // namespace greylab::formats

@@ -1,6 +1,6 @@
-// Damaged and hostile BMP files: each must fail with a clear EInvalidGraphic text (or
-// decode, where the file is merely unusual), never crash, hang or allocate what the file
-// cannot justify.
+// Damaged and hostile BMP files, through formats' BMP codec: each must fail with a clear
+// text of kind Invalid (or decode, where the file is merely unusual), never crash, hang or
+// allocate what the file cannot justify.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Exceptions.h"
 #include "tests/unit/support/BmpBuilder.h"
 #include "tests/unit/support/BmpOutcome.h"
 
@@ -95,7 +93,7 @@ std::vector<HostileCase> hostileCases() {
         " is past the end of the file (" + std::to_string(size24) + " bytes)";
     return {
         // Truncation at every part of the file.
-        {"cut inside the file header", cut(base24, 10), "EReadError: Stream read error"},
+        {"cut inside the file header", cut(base24, 10), "ReadError: Stream read error"},
         {"nothing but the file header", cut(base24, 14),
          kInvalid + "the file ends inside the information header"},
         {"cut inside the information header", cut(base24, 30),
@@ -436,11 +434,11 @@ TEST(BmpHostile, EveryPrefixOfAValidFileFailsCleanly) {
         ASSERT_EQ(test::decodeOutcome(file), "decodes");
         for (std::size_t length = 1; length < file.size(); ++length) {
             const std::string outcome = test::decodeOutcome(cut(file, length));
-            const bool clean = outcome == "decodes" || outcome == "EReadError: Stream read error" ||
+            const bool clean = outcome == "decodes" || outcome == "ReadError: Stream read error" ||
                                outcome.rfind(kInvalid, 0) == 0;
             EXPECT_TRUE(clean) << length << " of " << file.size() << " bytes: " << outcome;
             if (length < 14) {
-                EXPECT_EQ(outcome, "EReadError: Stream read error");
+                EXPECT_EQ(outcome, "ReadError: Stream read error");
             }
         }
     }

@@ -12,16 +12,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/Exceptions.h"
 #include "platform/graphics/TPicture.h"
 #include "tests/unit/support/BmpBuilder.h"
+#include "tests/unit/support/TempFolder.h"
 
 namespace greylab {
 namespace {
@@ -29,15 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-void writeFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+TBitmap patternBitmap(int width, int height, TPixelFormat format) {
+    return TBitmap(test::patternPicture(width, height, format));
 }
 
 // The failure a call raises, as "Kind: message", or "ok".
@@ -84,27 +76,9 @@ std::string inChild(const std::function<std::string()>& job) {
     return text;
 }
 
-class PictureFile : public testing::Test {
-  protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/greylab-picture-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename());
-        return names;
-    }
-
-    fs::path dir_;
-};
+using PictureFile = test::TempFolder;
+using test::readFile;
+using test::writeFile;
 
 TEST_F(PictureFile, TheKindFollowsTheExtensionOfTheLastPathElement) {
     const Bytes bmp = test::buildBmp({});
@@ -158,7 +132,7 @@ TEST_F(PictureFile, LoadingGivesTheCodecsResults) {
 }
 
 TEST_F(PictureFile, SavedFilesLoadBackUnderExactlyTheGivenName) {
-    const TBitmap original = test::patternBitmap(5, 3, pf24bit);
+    const TBitmap original = patternBitmap(5, 3, pf24bit);
     saveBitmapFile(original, path("no-extension"));
     EXPECT_EQ(entries(), std::vector<std::string>{"no-extension"});
     EXPECT_EQ(readFile(path("no-extension")), encodeBmp(original));
@@ -172,7 +146,7 @@ TEST_F(PictureFile, SavedFilesLoadBackUnderExactlyTheGivenName) {
 
 TEST_F(PictureFile, SavingReplacesAnExistingFileWhole) {
     writeFile(path("old.bmp"), Bytes(100000, 0xAB));
-    const TBitmap small = test::patternBitmap(2, 2, pf8bit);
+    const TBitmap small = patternBitmap(2, 2, pf8bit);
     saveBitmapFile(small, path("old.bmp"));
     EXPECT_EQ(readFile(path("old.bmp")), encodeBmp(small));
     saveBitmapFile(TBitmap(), path("old.bmp"));
@@ -183,23 +157,22 @@ TEST_F(PictureFile, SavingReplacesAnExistingFileWhole) {
 
 TEST_F(PictureFile, SavingIntoAMissingFolderCreatesNothing) {
     const std::string target = path("absent/picture.bmp");
-    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(test::patternBitmap(1, 1, pf24bit), target); }),
+    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(patternBitmap(1, 1, pf24bit), target); }),
               "EFCreateError: Cannot create file " + target);
     EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(PictureFile, SavingOverAFolderIsRefused) {
     fs::create_directory(dir_ / "folder.bmp");
-    EXPECT_EQ(
-        outcomeOf([&] { saveBitmapFile(test::patternBitmap(1, 1, pf24bit), path("folder.bmp")); }),
-        "EFCreateError: Cannot create file " + path("folder.bmp"));
+    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(patternBitmap(1, 1, pf24bit), path("folder.bmp")); }),
+              "EFCreateError: Cannot create file " + path("folder.bmp"));
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.bmp"));
 }
 
 // /proc takes no new files, not even from root.
 TEST_F(PictureFile, SavingWhereNoFileMayBeCreatedFails) {
     const std::string target = "/proc/greylab-picture.bmp";
-    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(test::patternBitmap(1, 1, pf24bit), target); }),
+    EXPECT_EQ(outcomeOf([&] { saveBitmapFile(patternBitmap(1, 1, pf24bit), target); }),
               "EFCreateError: Cannot create file " + target);
     EXPECT_FALSE(fs::exists(target));
 }
@@ -219,7 +192,7 @@ TEST_F(PictureFile, SavingIntoAReadOnlyFolderLeavesItsFileAlone) {
             // Without the right to mount, an unprivileged user can still lose write access.
             if (geteuid() == 0 || chmod(folder.c_str(), 0555) != 0) return "unsupported";
         }
-        const TBitmap bitmap = test::patternBitmap(4, 4, pf24bit);
+        const TBitmap bitmap = patternBitmap(4, 4, pf24bit);
         return outcomeOf([&] { saveBitmapFile(bitmap, folder + "/existing.bmp"); }) + "\n" +
                outcomeOf([&] { saveBitmapFile(bitmap, folder + "/new.bmp"); });
     });
@@ -243,7 +216,7 @@ TEST_F(PictureFile, ASaveThatFailsPartWayLeavesTheExistingFileAsItWas) {
         // 9 MB of rows: the first large block fits under the limit, the second does not.
         const rlimit limit{8600 * 1024, 8600 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return outcomeOf([&] { saveBitmapFile(test::patternBitmap(3000, 1000, pf24bit), target); });
+        return outcomeOf([&] { saveBitmapFile(patternBitmap(3000, 1000, pf24bit), target); });
     });
     EXPECT_EQ(result, "EWriteError: Stream write error");
     EXPECT_EQ(readFile(path("existing.bmp")), before);

@@ -118,7 +118,7 @@ QByteArray readFile(const QString& path) {
 
 }  // namespace greylab::testing
 
-#include "platform/graphics/BmpCodec.h"
+#include "platform/graphics/BitmapBytes.h"
 
 namespace greylab::testing {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/graphics/TBitmap.h"
+#include "formats/BmpPicture.h"
 
 namespace greylab::test {
 
@@ -25,7 +25,7 @@ struct BmpRecipe {
     // Bit-field masks: after a 40-byte header, or inside a longer one (red, green, blue at
     // bytes 40..51, alpha at 52..55 when the header is that long).
     std::vector<std::uint32_t> masks;
-    std::vector<TRGBQuad> palette;  // 3 bytes an entry in a core file, else 4
+    std::vector<formats::RgbQuad> palette;  // 3 bytes an entry in a core file, else 4
     std::vector<std::uint8_t> pixels = {0x10, 0x20, 0x30, 0};
     std::optional<std::uint32_t> pixelOffset;  // default: right after the colour table
     std::optional<std::uint32_t> fileSize;     // default: the real length
@@ -98,8 +98,8 @@ inline std::vector<std::uint8_t> paddedRows(const std::vector<std::vector<std::u
 }
 
 // A palette of `count` distinct entries, the reserved byte included.
-inline std::vector<TRGBQuad> distinctPalette(std::size_t count, bool withReserved = true) {
-    std::vector<TRGBQuad> palette(count);
+inline std::vector<formats::RgbQuad> distinctPalette(std::size_t count, bool withReserved = true) {
+    std::vector<formats::RgbQuad> palette(count);
     for (std::size_t i = 0; i < count; ++i)
         palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                       static_cast<std::uint8_t>(i * 7),
@@ -107,21 +107,25 @@ inline std::vector<TRGBQuad> distinctPalette(std::size_t count, bool withReserve
     return palette;
 }
 
-// A width x height bitmap in `format` whose pixel bytes all differ from row to row and
+// A width x height picture in `format` whose pixel bytes all differ from row to row and
 // column to column (filler bytes stay zero); paletted formats get a full distinct palette.
-inline TBitmap patternBitmap(int width, int height, TPixelFormat format) {
-    TBitmap bitmap;
-    bitmap.SetShape(width, height, format);
-    const int bits = bitmap.BitsPerPixel();
+// A bitmap of it: TBitmap(patternPicture(…)).
+inline formats::BmpPicture patternPicture(int width, int height, formats::BmpPixelFormat format) {
+    formats::BmpPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.format = format;
+    picture.makeRows();
+    const int bits = picture.bitsPerPixel();
     const std::size_t rowBytes =
         (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
+        std::uint8_t* row = picture.row(y);
         for (std::size_t i = 0; i < rowBytes; ++i)
             row[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(y) * 31 + i * 7 + 1);
     }
-    if (bits <= 8) bitmap.SetPalette(distinctPalette(std::size_t{1} << bits));
-    return bitmap;
+    if (bits <= 8) picture.palette = distinctPalette(std::size_t{1} << bits);
+    return picture;
 }
 
 }  // namespace greylab::test

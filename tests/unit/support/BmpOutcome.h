@@ -1,27 +1,45 @@
 #pragma once
 // What decoding a file gives, as one text a table of cases can compare: "decodes", the
-// message of an EInvalidGraphic, or the kind and message of any other failure (so a wrong
-// kind of failure shows up as a different text).
+// message of a Kind::Invalid failure, or the kind and message of any other failure (so a
+// wrong kind of failure shows up as a different text).
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Exceptions.h"
+#include "formats/BmpCodec.h"
+#include "formats/PictureFormatError.h"
 
 namespace greylab::test {
 
+inline std::string kindName(formats::PictureFormatError::Kind kind) {
+    using Kind = formats::PictureFormatError::Kind;
+    switch (kind) {
+        case Kind::Invalid:
+            return "Invalid";
+        case Kind::ReadError:
+            return "ReadError";
+        case Kind::WriteError:
+            return "WriteError";
+        case Kind::CannotOpen:
+            return "CannotOpen";
+        case Kind::CannotCreate:
+            return "CannotCreate";
+        case Kind::TooLarge:
+            return "TooLarge";
+        case Kind::OutOfMemory:
+            return "OutOfMemory";
+    }
+    return "unknown kind";
+}
+
 inline std::string decodeOutcome(std::span<const std::uint8_t> file) {
     try {
-        decodeBmp(file);
+        formats::decodeBmp(file);
         return "decodes";
-    } catch (const EInvalidGraphic& e) {
-        return e.Message();
-    } catch (const EReadError& e) {
-        return "EReadError: " + e.Message();
-    } catch (const Exception& e) {
-        return "other failure: " + e.Message();
+    } catch (const formats::PictureFormatError& e) {
+        if (e.kind() == formats::PictureFormatError::Kind::Invalid) return e.Message();
+        return kindName(e.kind()) + ": " + e.Message();
     }
 }
 

@@ -9,34 +9,35 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/BmpFormat.h"
-#include "platform/graphics/TBitmap.h"
+#include "formats/BmpPicture.h"
+#include "formats/DecodeOptions.h"
+#include "formats/detail/BmpFormat.h"
 
-namespace greylab {
+namespace greylab::formats {
 
 class StreamingBmpReader {
   public:
     // Null for anything else: not a regular file, not a BMP, damaged, or of another depth.
     // decodeBmp then says what the file is. The descriptor must outlive the reader; it is
     // read with pread only, so its position does not move.
-    static std::unique_ptr<StreamingBmpReader> open(int fd);
+    static std::unique_ptr<StreamingBmpReader> open(int fd, const DecodeOptions& options = {});
 
-    int Width() const noexcept { return layout_.width; }
-    int Height() const noexcept { return layout_.height; }
-    BmpHeaderForm HeaderForm() const noexcept { return layout_.headerForm; }
+    int width() const noexcept { return layout_.width; }
+    int height() const noexcept { return layout_.height; }
+    BmpHeaderForm headerForm() const noexcept { return layout_.headerForm; }
 
-    // The next row: 3 × width bytes of blue, green, red. Fails with EReadError when reading
-    // fails, with EInvalidGraphic when the file has become shorter since it was opened, and
-    // with std::logic_error after the last row.
+    // The next row: 3 × width bytes of blue, green, red. Fails with PictureFormatError,
+    // Kind::ReadError when reading fails, Kind::Invalid when the file has become shorter
+    // since it was opened, and with std::logic_error after the last row.
     void readRow(std::uint8_t* bgr);
 
   private:
-    StreamingBmpReader(int fd, bmp::Layout layout);
+    StreamingBmpReader(int fd, detail::bmp::Layout layout);
     void loadBlockAt(int firstRow);
     std::size_t storedIndex(int row) const;
 
     int fd_;
-    bmp::Layout layout_;
+    detail::bmp::Layout layout_;
     int nextRow_ = 0;
     int blockFirst_ = 0;  // the rows the block holds: blockFirst_ … blockEnd_ − 1
     int blockEnd_ = 0;
@@ -44,4 +45,4 @@ class StreamingBmpReader {
     std::vector<std::uint8_t> block_;
 };
 
-}  // namespace greylab
+}  // namespace greylab::formats

@@ -1,4 +1,4 @@
-#include "platform/graphics/StreamingBmpReader.h"
+#include "formats/StreamingBmpReader.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,14 +11,16 @@
 #include <span>
 #include <stdexcept>
 
-#include "platform/graphics/BmpError.h"
-#include "platform/graphics/BmpLayoutReader.h"
-#include "platform/graphics/BmpPlainReader.h"
-#include "platform/graphics/Exceptions.h"
+#include "formats/PictureFormatError.h"
+#include "formats/detail/BmpError.h"
+#include "formats/detail/BmpLayoutReader.h"
+#include "formats/detail/BmpPlainReader.h"
 
-namespace greylab {
+namespace greylab::formats {
 
 namespace {
+
+namespace bmp = detail::bmp;
 
 // About this many bytes are read at once: a few large reads rather than one per row.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
@@ -47,7 +49,7 @@ class MappedFile {
 
 }  // namespace
 
-std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd) {
+std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd, const DecodeOptions& options) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     const auto size = static_cast<std::size_t>(info.st_size);
@@ -57,12 +59,12 @@ std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd) {
     const std::span<const std::uint8_t> bytes = file.bytes();
     if (bytes[0] != 'B' || bytes[1] != 'M') return nullptr;
     try {
-        bmp::Layout layout = bmp::readLayout(bytes);
+        bmp::Layout layout = bmp::readLayout(bytes, options.maxPixels);
         // 24 bits leave no compression but plain rows: every other code is refused above.
         if (layout.bitsPerPixel != 24) return nullptr;
         bmp::requirePlainPixels(bytes.subspan(layout.pixelOffset), layout);
         return std::unique_ptr<StreamingBmpReader>(new StreamingBmpReader(fd, std::move(layout)));
-    } catch (const Exception&) {
+    } catch (const PictureFormatError&) {
         return nullptr;
     }
 }
@@ -92,7 +94,7 @@ void StreamingBmpReader::loadBlockAt(int firstRow) {
             ::pread(fd_, block_.data() + done, length - done, start + static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Stream read error");
+            bmp::failRead();
         }
         // The file was long enough when it was opened: it has been cut since.
         if (got == 0) bmp::failInvalid("the pixel data end before the last row");
@@ -109,4 +111,4 @@ void StreamingBmpReader::readRow(std::uint8_t* bgr) {
     ++nextRow_;
 }
 
-}  // namespace greylab
+}  // namespace greylab::formats

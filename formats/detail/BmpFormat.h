@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics/TBitmap.h"
+#include "formats/BmpPicture.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 inline constexpr std::size_t kFileHeaderSize = 14;
 inline constexpr std::size_t kCoreHeaderSize = 12;
@@ -35,11 +35,11 @@ struct Layout {
     int bitsPerPixel = 0;
     std::uint32_t compression = kRgb;
     BmpHeaderForm headerForm = BmpHeaderForm::Info;
-    std::vector<TRGBQuad> palette;  // only for 1, 4 and 8 bits per pixel
-    ColorMasks masks;               // all zero for the default layout
-    std::size_t pixelOffset = 0;    // where the pixel data begin, inside the file
-    std::size_t rowBytes = 0;       // bytes that hold pixels in a row, filler excluded
-    std::size_t stride = 0;         // bytes per stored row, a multiple of 4
+    std::vector<RgbQuad> palette;  // only for 1, 4 and 8 bits per pixel
+    ColorMasks masks;              // all zero for the default layout
+    std::size_t pixelOffset = 0;   // where the pixel data begin, inside the file
+    std::size_t rowBytes = 0;      // bytes that hold pixels in a row, filler excluded
+    std::size_t stride = 0;        // bytes per stored row, a multiple of 4
 };
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-#include "platform/graphics/TBitmap.h"
+#include "formats/BmpPicture.h"
 
-namespace greylab {
+namespace greylab::formats {
 
 class StreamingBmpWriter {
   public:
@@ -20,10 +20,10 @@ class StreamingBmpWriter {
     using PositionedWrite =
         std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
 
-    // The header form as a bitmap of that form would be saved (the core form only while
-    // both sizes fit in it). Writes the headers at once; fails with
-    // EInvalidGraphicOperation, before writing anything, when the file would pass the
-    // format's 4 GiB limit.
+    // The header form as a picture of that form would be saved (the core form only while
+    // both sizes fit in it). Writes the headers at once; fails with PictureFormatError
+    // (Kind::TooLarge), before writing anything, for a size without pixels or when the file
+    // would pass the format's 4 GiB limit.
     StreamingBmpWriter(int width, int height, BmpHeaderForm form, PositionedWrite write);
 
     // The next row: 3 × width bytes of blue, green, red. std::logic_error after the last.
@@ -45,4 +45,4 @@ class StreamingBmpWriter {
     std::vector<std::uint8_t> block_;  // rows blockFirst_ … nextRow_ − 1, as stored
 };
 
-}  // namespace greylab
+}  // namespace greylab::formats

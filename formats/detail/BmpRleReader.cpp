@@ -1,11 +1,11 @@
-#include "platform/graphics/BmpRleReader.h"
+#include "formats/detail/BmpRleReader.h"
 
 #include <algorithm>
 
-#include "platform/graphics/BmpError.h"
-#include "platform/graphics/BmpPixelChecks.h"
+#include "formats/detail/BmpError.h"
+#include "formats/detail/BmpPixelChecks.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 namespace {
 
@@ -20,9 +20,9 @@ namespace {
 //   stopping inside a row, or inside a code, is refused: those files are truncated.
 class RleExpander {
   public:
-    RleExpander(std::span<const std::uint8_t> data, const Layout& layout, TBitmap& bitmap)
+    RleExpander(std::span<const std::uint8_t> data, const Layout& layout, BmpPicture& picture)
         : data_(data),
-          bitmap_(bitmap),
+          picture_(picture),
           width_(layout.width),
           height_(layout.height),
           nibbles_(layout.compression == kRle4),
@@ -101,9 +101,9 @@ class RleExpander {
         y_ += dy;
     }
 
-    // RLE rows are stored bottom-up; the bitmap's row 0 is the top one.
+    // RLE rows are stored bottom-up; the picture's row 0 is the top one.
     int topRow() const { return height_ - 1 - y_; }
-    std::uint8_t* currentRow() { return bitmap_.ScanLine(topRow()); }
+    std::uint8_t* currentRow() { return picture_.row(topRow()); }
 
     void put(std::uint8_t* row, unsigned index) {
         if (index >= entries_) failColourIndex(x_, topRow(), index, entries_);
@@ -117,7 +117,7 @@ class RleExpander {
     }
 
     std::span<const std::uint8_t> data_;
-    TBitmap& bitmap_;
+    BmpPicture& picture_;
     const int width_;
     const int height_;
     const bool nibbles_;
@@ -129,8 +129,8 @@ class RleExpander {
 
 }  // namespace
 
-void readRlePixels(std::span<const std::uint8_t> data, const Layout& layout, TBitmap& bitmap) {
-    RleExpander(data, layout, bitmap).run();
+void readRlePixels(std::span<const std::uint8_t> data, const Layout& layout, BmpPicture& picture) {
+    RleExpander(data, layout, picture).run();
 }
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

@@ -1,14 +1,14 @@
-#include "platform/graphics/StreamingBmpWriter.h"
+#include "formats/StreamingBmpWriter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/Exceptions.h"
+#include "formats/BmpCodec.h"
+#include "formats/PictureFormatError.h"
 
-namespace greylab {
+namespace greylab::formats {
 
 namespace {
 
@@ -27,12 +27,15 @@ StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form
       blockCapacity_(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(stride_, 1), 1,
                                              static_cast<std::size_t>(std::max(height, 1)))) {
     if (width <= 0 || height <= 0 || stride_ == 0)
-        throw EInvalidGraphicOperation("Cannot write a BMP file of " + std::to_string(width) +
-                                       " x " + std::to_string(height) + " pixels");
-    // The headers encodeBmp gives a 24-bit bitmap of this shape and header form.
-    TBitmap shape;
-    shape.SetShape(width, height, pf24bit);
-    shape.SetHeaderForm(form);
+        throw PictureFormatError("Cannot write a BMP file of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels",
+                                 PictureFormatError::Kind::TooLarge);
+    // The headers encodeBmp gives a 24-bit picture of this shape and header form.
+    BmpPicture shape;
+    shape.width = width;
+    shape.height = height;
+    shape.format = pf24bit;
+    shape.headerForm = form;
     const std::vector<std::uint8_t> headers = encodeBmpHeaders(shape);
     pixelOffset_ = headers.size();
     // Filler bytes are never written by a row: zero once is zero for good.
@@ -67,4 +70,4 @@ void StreamingBmpWriter::finish() {
                                std::to_string(height_) + " rows have been written");
 }
 
-}  // namespace greylab
+}  // namespace greylab::formats

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 inline std::uint16_t loadU16(const std::uint8_t* p) noexcept {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -31,4 +31,4 @@ inline void appendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/graphics/BmpFormat.h"
+#include "formats/detail/BmpFormat.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 // `file` holds at least the 14-byte file header and begins with "BM". Fails with
-// EInvalidGraphic, saying what is wrong, on any header the pixel readers could not trust.
-Layout readLayout(std::span<const std::uint8_t> file);
+// PictureFormatError (Kind::Invalid), saying what is wrong, on any header the pixel readers
+// could not trust, and on a picture of more than `maxPixels` pixels.
+Layout readLayout(std::span<const std::uint8_t> file, std::uint64_t maxPixels);
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

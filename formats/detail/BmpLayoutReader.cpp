@@ -1,4 +1,4 @@
-#include "platform/graphics/BmpLayoutReader.h"
+#include "formats/detail/BmpLayoutReader.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/graphics/BmpBytes.h"
-#include "platform/graphics/BmpCodec.h"
-#include "platform/graphics/BmpError.h"
+#include "formats/detail/BmpBytes.h"
+#include "formats/detail/BmpError.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 namespace {
 
@@ -69,7 +68,7 @@ InfoFields readInfoFields(std::span<const std::uint8_t> file) {
     return info;
 }
 
-void checkGeometry(const InfoFields& info) {
+void checkGeometry(const InfoFields& info, std::uint64_t maxPixels) {
     if (info.planes != 1)
         failInvalid("the plane count is " + std::to_string(info.planes) + ", not 1");
     if (info.width <= 0)
@@ -94,10 +93,10 @@ void checkGeometry(const InfoFields& info) {
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(info.width) *
         static_cast<std::uint64_t>(info.height < 0 ? -info.height : info.height);
-    if (pixels > kMaxBmpPixels)
+    if (pixels > maxPixels)
         failInvalid(std::to_string(info.width) + " x " +
                     std::to_string(info.height < 0 ? -info.height : info.height) +
-                    " pixels are more than the " + std::to_string(kMaxBmpPixels) +
+                    " pixels are more than the " + std::to_string(maxPixels) +
                     " this program reads");
 }
 
@@ -199,9 +198,9 @@ ColorMasks readMasks(std::span<const std::uint8_t> file, const InfoFields& info)
     return masks == defaultMasks(info.bits) ? ColorMasks{} : masks;
 }
 
-std::vector<TRGBQuad> readPalette(const std::uint8_t* p, std::size_t entries,
-                                  std::size_t entrySize) {
-    std::vector<TRGBQuad> palette(entries);
+std::vector<RgbQuad> readPalette(const std::uint8_t* p, std::size_t entries,
+                                 std::size_t entrySize) {
+    std::vector<RgbQuad> palette(entries);
     for (std::size_t i = 0; i < entries; ++i, p += entrySize) {
         palette[i].rgbBlue = p[0];
         palette[i].rgbGreen = p[1];
@@ -213,9 +212,9 @@ std::vector<TRGBQuad> readPalette(const std::uint8_t* p, std::size_t entries,
 
 }  // namespace
 
-Layout readLayout(std::span<const std::uint8_t> file) {
+Layout readLayout(std::span<const std::uint8_t> file, std::uint64_t maxPixels) {
     const InfoFields info = readInfoFields(file);
-    checkGeometry(info);
+    checkGeometry(info, maxPixels);
     checkCompression(info);
 
     Layout layout;
@@ -268,4 +267,4 @@ Layout readLayout(std::span<const std::uint8_t> file) {
     return layout;
 }
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

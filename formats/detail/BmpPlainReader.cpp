@@ -1,11 +1,11 @@
-#include "platform/graphics/BmpPlainReader.h"
+#include "formats/detail/BmpPlainReader.h"
 
 #include <cstring>
 
-#include "platform/graphics/BmpError.h"
-#include "platform/graphics/BmpPixelChecks.h"
+#include "formats/detail/BmpError.h"
+#include "formats/detail/BmpPixelChecks.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 namespace {
 
@@ -34,15 +34,16 @@ void requirePlainPixels(std::span<const std::uint8_t> data, const Layout& layout
     if (data.size() < needed) failInvalid("the pixel data end before the last row");
 }
 
-void readPlainPixels(std::span<const std::uint8_t> data, const Layout& layout, TBitmap& bitmap) {
+void readPlainPixels(std::span<const std::uint8_t> data, const Layout& layout,
+                     BmpPicture& picture) {
     const bool paletted = layout.bitsPerPixel <= 8;
     for (int stored = 0; stored < layout.height; ++stored) {
         const int y = layout.topDown ? stored : layout.height - 1 - stored;
         const std::uint8_t* source = data.data() + static_cast<std::size_t>(stored) * layout.stride;
-        std::uint8_t* target = bitmap.ScanLine(y);
+        std::uint8_t* target = picture.row(y);
         std::memcpy(target, source, layout.rowBytes);
         if (paletted) checkColourIndices(target, y, layout);
     }
 }
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/graphics/BmpError.h"
+#include "formats/detail/BmpError.h"
 
-namespace greylab::bmp {
+namespace greylab::formats::detail::bmp {
 
 [[noreturn]] inline void failColourIndex(int x, int y, unsigned index, std::size_t entries) {
     failInvalid("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") uses colour index " +
@@ -15,4 +15,4 @@ namespace greylab::bmp {
                 "-entry colour table");
 }
 
-}  // namespace greylab::bmp
+}  // namespace greylab::formats::detail::bmp

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace greylab::batch {
+namespace greylab::formats {
 
 class FileDescriptor {
   public:
@@ -21,4 +21,4 @@ class FileDescriptor {
     int fd_;
 };
 
-}  // namespace greylab::batch
+}  // namespace greylab::formats

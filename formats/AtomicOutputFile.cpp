@@ -1,0 +1,135 @@
+#include "formats/AtomicOutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include "formats/PictureFormatError.h"
+
+namespace greylab::formats {
+
+namespace {
+
+using Kind = PictureFormatError::Kind;
+
+// Pieces are gathered up to this size before they are written.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+[[noreturn]] void failWrite() { throw PictureFormatError("Stream write error", Kind::WriteError); }
+
+// The file a name leads to through symbolic links, which is what gets replaced. A chain
+// too long to be real (a loop) leaves the name itself.
+std::string followLinks(const std::string& path) {
+    std::string current = path;
+    for (int depth = 0; depth < 127; ++depth) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096), '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0) return current;
+        target.resize(static_cast<std::size_t>(length));
+        // A relative target is relative to the link's own folder.
+        const std::size_t slash = current.find_last_of('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target.insert(0, current, 0, slash + 1);
+        current = target;
+    }
+    return path;
+}
+
+// What a replaced file keeps: its permission bits, and the owner's bits of whatever this
+// user may do with it (so a file another user owns stays usable by the one who saved it).
+mode_t keptPermissions(const std::string& path, mode_t mode) {
+    mode_t kept = mode & 0777;
+    if (::access(path.c_str(), R_OK) == 0) kept |= S_IRUSR;
+    if (::access(path.c_str(), W_OK) == 0) kept |= S_IWUSR;
+    if (::access(path.c_str(), X_OK) == 0) kept |= S_IXUSR;
+    return kept;
+}
+
+// A new file beside `target` under a name no other file has; -1 when none can be made.
+int createTemporary(const std::string& target, mode_t mode, std::string& name) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.';
+        for (int i = 0; i < 6; ++i) name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+AtomicOutputFile::AtomicOutputFile(const std::string& path) {
+    const auto refuse = [&path] {
+        throw PictureFormatError("Cannot create file " + path, Kind::CannotCreate);
+    };
+    if (path.empty()) refuse();
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    // A folder would only fail at the rename; say it at once.
+    if (exists && (S_ISDIR(existing.st_mode) || ::access(path.c_str(), W_OK) != 0)) refuse();
+    targetPath_ = followLinks(path);
+    // The temporary file of a replacement is private until it has the old file's bits.
+    fd_ = createTemporary(targetPath_, exists ? 0600 : 0666, temporaryPath_);
+    if (fd_ < 0) refuse();
+    if (exists) {
+        // Best effort, as a copy's permissions are: the bytes matter more than the bits.
+        const int ignored = ::fchmod(fd_, keptPermissions(targetPath_, existing.st_mode));
+        (void)ignored;
+    }
+}
+
+AtomicOutputFile::~AtomicOutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+}
+
+void AtomicOutputFile::append(const std::uint8_t* bytes, std::size_t size) {
+    if (pending_.size() + size > kPieceBytes) flush();
+    if (size >= kPieceBytes) {
+        writeAt(appendedAt_, {bytes, size});
+        appendedAt_ += size;
+        return;
+    }
+    if (pending_.capacity() == 0) pending_.reserve(kPieceBytes);
+    pending_.insert(pending_.end(), bytes, bytes + size);
+}
+
+void AtomicOutputFile::flush() {
+    writeAt(appendedAt_, pending_);
+    appendedAt_ += pending_.size();
+    pending_.clear();
+}
+
+void AtomicOutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) failWrite();
+        const ssize_t done = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            failWrite();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(done));
+        offset += static_cast<std::uint64_t>(done);
+    }
+}
+
+void AtomicOutputFile::commit() {
+    if (!pending_.empty()) flush();
+    // A file system that cannot sync (EINVAL) has nothing to sync to.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) failWrite();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) failWrite();
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) failWrite();
+    committed_ = true;
+}
+
+}  // namespace greylab::formats

@@ -1,0 +1,53 @@
+#pragma once
+// A file that replaces its target only once it is complete: the bytes go to a temporary
+// file beside the target (`target.XXXXXX`), which commit() syncs to the device and renames
+// over the target. Without a commit (a failure anywhere) the temporary file is removed and
+// an existing target stays as it was. The windows' save and every greylab-batch output
+// write through it.
+//
+// A symbolic link is followed to the file it names, which is replaced; the link stays. A new
+// file gets 0666 less the umask; a replaced one keeps its permission bits (not the set-id
+// and sticky bits), with the owner's read, write and execute bits added wherever this user
+// holds them on the old file.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace greylab::formats {
+
+class AtomicOutputFile {
+  public:
+    // Fails with PictureFormatError (Kind::CannotCreate) "Cannot create file <path>" for an
+    // empty name, a folder, an existing file this user may not write, and wherever the
+    // temporary file cannot be made (a missing or read-only folder).
+    explicit AtomicOutputFile(const std::string& path);
+    ~AtomicOutputFile();
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    // Bytes in order: small pieces are collected into large writes, large ones written at
+    // once. Not to be mixed with writeAt.
+    void append(const std::uint8_t* bytes, std::size_t size);
+    // Bytes at an offset, written at once.
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // Writes what is collected, syncs the file to the device and renames it over the target.
+    void commit();
+
+    // Every failure to write, sync or rename is PictureFormatError (Kind::WriteError)
+    // "Stream write error".
+
+  private:
+    void flush();
+
+    std::string temporaryPath_;
+    std::string targetPath_;  // the file the name leads to, links followed
+    int fd_ = -1;
+    bool committed_ = false;
+    std::vector<std::uint8_t> pending_;
+    std::uint64_t appendedAt_ = 0;
+};
+
+}  // namespace greylab::formats

@@ -1,0 +1,85 @@
+#include "formats/FileBytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "formats/FileDescriptor.h"
+#include "formats/PictureFormatError.h"
+
+namespace greylab::formats {
+
+namespace {
+
+using Kind = PictureFormatError::Kind;
+
+[[noreturn]] void failRead() { throw PictureFormatError("Stream read error", Kind::ReadError); }
+
+LargeBuffer bufferOf(std::size_t bytes) {
+    try {
+        return LargeBuffer(bytes, LargeBuffer::Contents::Unspecified);
+    } catch (const std::bad_alloc&) {
+        throw PictureFormatError("Out of memory", Kind::OutOfMemory);
+    }
+}
+
+// Fills `to` from the descriptor until it is full or the input ends, from where the
+// descriptor stands (`at` < 0) or by positioned reads from `at`; the count of bytes read.
+std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at = -1) {
+    std::size_t done = 0;
+    while (done < room) {
+        const ssize_t got =
+            at < 0 ? ::read(fd, to + done, room - done)
+                   : ::pread(fd, to + done, room - done, at + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failRead();
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+}  // namespace
+
+FileBytes readWholeFile(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw PictureFormatError("Cannot open file " + path, Kind::CannotOpen);
+    FileBytes input;
+    input.buffer = bufferOf(static_cast<std::size_t>(info.st_size));
+    // One read normally fills the buffer; the loop covers short reads.
+    input.size = readInto(file.get(), input.buffer.data(), input.buffer.size());
+    return input;
+}
+
+FileBytes readFromStart(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) failRead();
+    FileBytes input;
+    input.buffer = bufferOf(static_cast<std::size_t>(info.st_size));
+    input.size = readInto(fd, input.buffer.data(), input.buffer.size(), 0);
+    return input;
+}
+
+FileBytes readToEnd(int fd) {
+    FileBytes input;
+    input.buffer = bufferOf(std::size_t{1} << 20);
+    for (;;) {
+        input.size +=
+            readInto(fd, input.buffer.data() + input.size, input.buffer.size() - input.size);
+        if (input.size < input.buffer.size()) return input;
+        // Full: the input may go on. Twice the room, the bytes so far carried over.
+        LargeBuffer larger = bufferOf(2 * input.buffer.size());
+        std::memcpy(larger.data(), input.buffer.data(), input.size);
+        input.buffer = std::move(larger);
+    }
+}
+
+}  // namespace greylab::formats

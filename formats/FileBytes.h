@@ -1,0 +1,35 @@
+#pragma once
+// Files read whole into memory, in one buffer read with as few calls as the system allows:
+// a named file, a descriptor from its start, or a stream (standard input) until its end.
+// Failures are PictureFormatError with the texts greylab has always shown: "Cannot open
+// file %s" (Kind::CannotOpen), "Stream read error" (Kind::ReadError), "Out of memory"
+// (Kind::OutOfMemory).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "pixels/LargeBuffer.h"
+
+namespace greylab::formats {
+
+struct FileBytes {
+    LargeBuffer buffer;  // only the first `size` bytes are read and used
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> bytes() const { return {buffer.data(), size}; }
+};
+
+// Only regular files are pictures: a folder or a device cannot be read as one. A file that
+// shrinks meanwhile is read as far as it goes.
+FileBytes readWholeFile(const std::string& path);
+
+// A regular file's bytes from its start, by positioned reads: the descriptor's position
+// does not move.
+FileBytes readFromStart(int fd);
+
+// Everything until the end of the descriptor (a pipe is fine), from where it stands.
+FileBytes readToEnd(int fd);
+
+}  // namespace greylab::formats
