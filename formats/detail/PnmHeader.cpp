@@ -148,8 +148,10 @@ void applyTupleType(const PamFields& fields, PnmHeader& header) {
 }
 
 void readPamHeader(ByteInput& input, const DecodeOptions& options, PnmHeader& header) {
-    // The magic number's line ends here.
-    if (!trimmed(readPamLine(input)).empty()) failHeader("the magic number is not on a line of its own");
+    // The magic number's line ends here, with at most a comment.
+    const std::string rest = readPamLine(input);
+    if (const std::string_view after = trimmed(rest); !after.empty() && after.front() != '#')
+        failHeader("the magic number is not on a line of its own");
     PamFields fields;
     while (applyPamLine(readPamLine(input), fields)) {
     }

@@ -71,6 +71,10 @@ std::uint8_t overWhite16(std::uint64_t c, std::uint64_t a) {
     return std::uint8_t(roundDiv((c * a + 65535ull * (65535 - a)) * 255, 65535ull * 65535ull));
 }
 
+std::uint8_t overWhiteAt(std::uint64_t c, std::uint64_t a, std::uint64_t maxval) {
+    return std::uint8_t(roundDiv((c * a + maxval * (maxval - a)) * 255, maxval * maxval));
+}
+
 std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
                                       std::uint32_t seed) {
     std::vector<std::uint16_t> values(count);
@@ -426,6 +430,8 @@ void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, recipe.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  recipe.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (recipe.sampleFormat != SAMPLEFORMAT_UINT)
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, recipe.sampleFormat);
     if (recipe.extraSample >= 0) {
         const std::uint16_t extra = std::uint16_t(recipe.extraSample);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);

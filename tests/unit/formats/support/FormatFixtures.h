@@ -81,6 +81,7 @@ struct TiffRecipe {
     int predictor = 1;          // 2: horizontal differencing (LZW, deflate)
     bool describedTags = false;  // software, dates, resolution, an ICC profile and the like
     int pages = 1;              // the same picture again in further directories
+    int sampleFormat = 1;       // 1 unsigned, 2 signed, 3 floating point
     std::vector<std::uint16_t> samples;    // row-major, samplesPerPixel a pixel
     std::vector<std::uint16_t> colourMap;  // 3 x 2^bits, red then green then blue
 };
@@ -106,5 +107,7 @@ std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
 std::uint8_t narrow16(std::uint32_t v);
 std::uint8_t overWhite8(std::uint32_t c, std::uint32_t a);
 std::uint8_t overWhite16(std::uint64_t c, std::uint64_t a);
+// Colour c under alpha a, both 0..maxval, laid over white and rounded once to 0..255.
+std::uint8_t overWhiteAt(std::uint64_t c, std::uint64_t a, std::uint64_t maxval);
 
 }  // namespace greylab::formats::test
