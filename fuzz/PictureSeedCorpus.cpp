@@ -7,13 +7,13 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstddef>
 #include <fstream>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 // jpeglib.h uses size_t and FILE without including their headers: it must come after them.
@@ -207,8 +207,11 @@ void writePngChunkSeeds(const std::string& folder) {
         {"sPLT", bytesOf(raw("suggested\0\x08")) + Bytes{1, 2, 3, 255, 0, 7}},
         {"tIME", {7, 232, 1, 2, 3, 4, 5}},
         {"oFFs", {0, 0, 0, 1, 0, 0, 0, 2, 0}},
-        {"pCAL", bytesOf(raw("cal\0\0\0\0\0\0\0\0\x0A\0\x01m\0" "1.0"))},
-        {"sCAL", bytesOf(raw("\x01" "1.5\0" "2.5"))},
+        {"pCAL", bytesOf(raw("cal\0\0\0\0\0\0\0\0\x0A\0\x01m\0"
+                             "1.0"))},
+        {"sCAL", bytesOf(raw("\x01"
+                             "1.5\0"
+                             "2.5"))},
         {"eXIf", test::exifWithOrientation(6, true)},
         {"prVt", bytesOf("a private chunk kind")},
     };
@@ -235,7 +238,8 @@ void writeJpegMarkerSeeds(const std::string& folder) {
     const std::pair<int, Bytes> markers[] = {
         {JPEG_COM, bytesOf("a comment")},
         {JPEG_APP0 + 2, bytesOf(raw("ICC_PROFILE\0\x01\x01")) + Bytes(128, 5)},
-        {JPEG_APP0 + 13, bytesOf(raw("Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\0"))},
+        {JPEG_APP0 + 13, bytesOf(raw("Photoshop 3.0\0"
+                                     "8BIM\x04\x04\0\0\0\0\0\0"))},
         {JPEG_APP0 + 14, bytesOf("Adobe") + Bytes{0, 100, 0, 0, 0, 0, 0}},
         {JPEG_APP0 + 14, bytesOf("Adobe") + Bytes{0, 100, 0, 0, 0, 0, 1}},
         {JPEG_APP0 + 15, Bytes(300, 0xAB)},
@@ -278,8 +282,8 @@ void writeTiffTagSeeds(const std::string& folder) {
         recipe.samplesPerPixel = samplesPerPixel;
         recipe.compression = compression;
         recipe.rowsPerStrip = 4;
-        recipe.samples = test::sampleRamp(19 * 9 * std::size_t(samplesPerPixel),
-                                          (1u << bits) - 1, std::uint32_t(compression));
+        recipe.samples = test::sampleRamp(19 * 9 * std::size_t(samplesPerPixel), (1u << bits) - 1,
+                                          std::uint32_t(compression));
         return recipe;
     };
     struct Seed {
@@ -296,8 +300,8 @@ void writeTiffTagSeeds(const std::string& folder) {
     for (int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
         test::TiffRecipe predicted = recipeOf(PHOTOMETRIC_RGB, 8, 3, compression);
         predicted.predictor = PREDICTOR_HORIZONTAL;
-        seeds.push_back({compression == COMPRESSION_LZW ? "lzw-predictor" : "deflate-predictor",
-                         predicted});
+        seeds.push_back(
+            {compression == COMPRESSION_LZW ? "lzw-predictor" : "deflate-predictor", predicted});
     }
     test::TiffRecipe pages = recipeOf(PHOTOMETRIC_MINISBLACK, 8, 1, COMPRESSION_PACKBITS);
     pages.pages = 2;
@@ -319,16 +323,17 @@ void writePnmKindSeeds(const std::string& folder) {
         {"p2.pgm", "P2 4 2 15\n0 3 7 15\n# mid\n1 2\n4 8\n"},
         {"p3.ppm", "P3\n2 2\n1000\n0 500 1000 1 2 3\n999 0 7 # c\n4 5 6\n"},
         {"p4.pbm", raw("P4\n10 2\n\xA5\xC0\x5A\x40")},
-        {"p7-grey.pam", "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\nAB"},
+        {"p7-grey.pam",
+         "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\nAB"},
         {"p7-rgba.pam",
          raw("P7\n# rgba\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
              "\x10\x20\x30\x80\xFF\x00\x00\x00")},
         {"p7-rgba16.pam", raw("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\n"
-                                      "TUPLTYPE RGB_ALPHA\nENDHDR\n\x12\x34\x56\x78\x9A\xBC\x80\x00")},
+                              "TUPLTYPE RGB_ALPHA\nENDHDR\n\x12\x34\x56\x78\x9A\xBC\x80\x00")},
         {"p7-grey-alpha.pam", raw("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 3\n"
-                                          "TUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n\x01\x02\x03\x00")},
+                                  "TUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n\x01\x02\x03\x00")},
         {"p7-bw.pam", raw("P7\nWIDTH 3\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\n"
-                                  "TUPLTYPE BLACKANDWHITE\nENDHDR\n\x01\x00\x01")},
+                          "TUPLTYPE BLACKANDWHITE\nENDHDR\n\x01\x00\x01")},
         {"two.pgm", raw("P5\n1 1\n255\nAP5\n1 1\n255\nB")},
     };
     for (const auto& [name, text] : files) save(folder, std::string("pnm-") + name, bytesOf(text));

@@ -1,6 +1,7 @@
 #include "formats/detail/JpegDecoder.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -31,8 +32,11 @@ std::string processName(int startOfFrame) {
         case 0xCD:
         case 0xCE:
             return "hierarchical JPEG";
-        default:
-            return "the JPEG process of frame marker " + std::to_string(startOfFrame);
+        default: {
+            char marker[8];
+            std::snprintf(marker, sizeof marker, "0x%02X", unsigned(startOfFrame) & 0xFFu);
+            return std::string("the JPEG process of frame marker ") + marker;
+        }
     }
 }
 
@@ -139,8 +143,8 @@ void checkJustified(const jpeg_decompress_struct& info) {
 std::size_t workingLimit(const jpeg_decompress_struct& info, std::size_t fileBytes,
                          const DecodeOptions& options) {
     constexpr std::uint64_t kRowsOfSamples = 64;
-    const std::uint64_t rows = std::uint64_t(info.image_width) *
-                               std::uint64_t(info.num_components) * kRowsOfSamples;
+    const std::uint64_t rows =
+        std::uint64_t(info.image_width) * std::uint64_t(info.num_components) * kRowsOfSamples;
     return libraryMemoryLimit(coefficientBytes(info) + rows + fileBytes, options);
 }
 

@@ -80,8 +80,8 @@ class PngRowReader final : public PictureRowReader {
     // them; the seventh pass writes every byte.
     void decodeWhole() {
         const std::size_t stride = wordsFor(rowBytes_);
-        whole_ = std::make_unique_for_overwrite<std::uint16_t[]>(stride *
-                                                                 std::size_t(info().height));
+        whole_ =
+            std::make_unique_for_overwrite<std::uint16_t[]>(stride * std::size_t(info().height));
         std::vector<std::uint8_t*> rows(std::size_t(info().height));
         for (std::size_t y = 0; y < rows.size(); ++y)
             rows[y] = reinterpret_cast<std::uint8_t*>(whole_.get() + y * stride);

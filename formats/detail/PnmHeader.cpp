@@ -1,5 +1,6 @@
 #include "formats/detail/PnmHeader.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,17 @@ constexpr std::size_t kLongestPamLine = 1024;
 
 [[noreturn]] void failHeader(const std::string& why) { failInvalid(kPnm, why); }
 
+// A word of the file, shown in a message only when it is short and printable: damaged
+// bytes must not reach the user's terminal, nor break the message's single line. Empty
+// when the word may not be shown.
+std::string shown(std::string_view word) {
+    constexpr std::size_t kLongest = 24;
+    const bool printable =
+        std::all_of(word.begin(), word.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+    if (word.empty() || word.size() > kLongest || !printable) return {};
+    return std::string(word);
+}
+
 // Skips white space and comments, then reads a decimal number, which must end in white
 // space (consumed with it: the single white space that ends a raw header belongs to it).
 std::uint64_t readHeaderNumber(ByteInput& input, const char* what) {
@@ -28,7 +40,8 @@ std::uint64_t readHeaderNumber(ByteInput& input, const char* what) {
     std::uint64_t value = 0;
     for (; c >= '0' && c <= '9'; c = getPnmChar(input)) {
         value = value * 10 + std::uint64_t(c - '0');
-        if (value > kNumberCap) failPicture(kPnm, std::string("the header's ") + what + " is too large");
+        if (value > kNumberCap)
+            failPicture(kPnm, std::string("the header's ") + what + " is too large");
     }
     if (c == -1) failTruncated(kPnm);
     if (!isPnmSpace(c))
@@ -58,6 +71,12 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isPnmSpace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+[[noreturn]] void failUnknownLine(std::string_view keyword) {
+    const std::string name = shown(keyword);
+    failHeader(name.empty() ? "a header line is not a PAM header line"
+                            : "the header line \"" + name + "\" is not a PAM header line");
 }
 
 std::uint64_t pamNumber(std::string_view value, std::string_view keyword) {
@@ -107,7 +126,7 @@ bool applyPamLine(std::string_view line, PamFields& fields) {
     else if (keyword == "MAXVAL")
         set(fields.maxval, fields.hasMaxval);
     else
-        failHeader("the header line \"" + std::string(keyword) + "\" is not a PAM header line");
+        failUnknownLine(keyword);
     return true;
 }
 
@@ -121,17 +140,20 @@ void applyTupleType(const PamFields& fields, PnmHeader& header) {
         bool alpha;
     };
     static constexpr Kind kKinds[] = {
-        {"BLACKANDWHITE", 1, false, false}, {"GRAYSCALE", 1, false, false},
-        {"RGB", 3, true, false},           {"BLACKANDWHITE_ALPHA", 2, false, true},
-        {"GRAYSCALE_ALPHA", 2, false, true}, {"RGB_ALPHA", 4, true, true},
+        {"BLACKANDWHITE", 1, false, false},
+        {"GRAYSCALE", 1, false, false},
+        {"RGB", 3, true, false},
+        {"BLACKANDWHITE_ALPHA", 2, false, true},
+        {"GRAYSCALE_ALPHA", 2, false, true},
+        {"RGB_ALPHA", 4, true, true},
     };
     std::string_view type = fields.tupleType;
     if (type.empty()) {
         if (fields.depth != 1 && fields.depth != 3)
-            failUnsupported(kPnm,
-                            "PAM pictures of depth " + std::to_string(fields.depth) +
-                                " without a tuple type",
-                            true);
+            failUnsupported(
+                kPnm,
+                "PAM pictures of depth " + std::to_string(fields.depth) + " without a tuple type",
+                true);
         type = fields.depth == 1 ? "GRAYSCALE" : "RGB";
     }
     for (const Kind& kind : kKinds)
@@ -144,7 +166,11 @@ void applyTupleType(const PamFields& fields, PnmHeader& header) {
             header.alpha = kind.alpha;
             return;
         }
-    failUnsupported(kPnm, "PAM pictures of tuple type " + std::string(type), true);
+    const std::string name = shown(type);
+    failUnsupported(kPnm,
+                    name.empty() ? "PAM pictures of an unknown tuple type"
+                                 : "PAM pictures of tuple type " + name,
+                    true);
 }
 
 void readPamHeader(ByteInput& input, const DecodeOptions& options, PnmHeader& header) {

@@ -18,8 +18,8 @@ constexpr PictureFormat kPnm = PictureFormat::Pnm;
 constexpr std::uint32_t kLargest = 999999;
 
 [[noreturn]] void failSample(std::uint32_t value, std::uint32_t maxval) {
-    failInvalid(kPnm, "sample " + std::to_string(value) + " is above the maxval " +
-                          std::to_string(maxval));
+    failInvalid(
+        kPnm, "sample " + std::to_string(value) + " is above the maxval " + std::to_string(maxval));
 }
 
 // Every kind of raster, a row at a time. Samples are scaled from 0..maxval to 0..255 and
@@ -28,8 +28,7 @@ constexpr std::uint32_t kLargest = 999999;
 // file that ends before the last row.
 class PnmRowReader final : public PictureRowReader {
   public:
-    PnmRowReader(const PictureInfo& info, std::unique_ptr<ByteInput> input,
-                 const PnmHeader& header)
+    PnmRowReader(const PictureInfo& info, std::unique_ptr<ByteInput> input, const PnmHeader& header)
         : PictureRowReader(info),
           input_(std::move(input)),
           header_(header),

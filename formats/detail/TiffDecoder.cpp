@@ -245,7 +245,8 @@ class BandReader {
 
 // Palette indices of any depth and grey of fewer than 8 bits: one packed sample a pixel,
 // looked up or stretched to 0..255 (8-bit grey goes the shared conversion's faster way).
-void convertPackedRow(const std::uint8_t* row, const TiffLayout& layout, std::uint8_t* bgr, int width) {
+void convertPackedRow(const std::uint8_t* row, const TiffLayout& layout, std::uint8_t* bgr,
+                      int width) {
     const unsigned bits = unsigned(layout.bits);
     const unsigned maxValue = (1u << bits) - 1;
     for (int x = 0; x < width; ++x) {
@@ -308,8 +309,8 @@ PictureInfo decodeTiff(std::span<const std::uint8_t> file, RowSink& sink,
     info.sourceGrey = layout.kind == TiffKind::Grey;
     sink.start(info);
 
-    const SampleLayout samples{layout.samplesPerPixel, layout.kind == TiffKind::Rgb, layout.alphaIndex,
-                               layout.premultiplied};
+    const SampleLayout samples{layout.samplesPerPixel, layout.kind == TiffKind::Rgb,
+                               layout.alphaIndex, layout.premultiplied};
     reader.read([&](int y, std::uint8_t* row) {
         std::uint8_t* bgr = sink.row(y);
         if (layout.kind == TiffKind::Palette || layout.bits < 8) {

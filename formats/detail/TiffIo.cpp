@@ -61,8 +61,7 @@ int noMapping(thandle_t, void**, toff_t*) { return 0; }
 
 void noUnmapping(thandle_t, void*, toff_t) {}
 
-int keepFirstError(TIFF*, void* user, const char* module, const char* format,
-                   va_list arguments) {
+int keepFirstError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
     auto& memory = *static_cast<TiffMemory*>(user);
     // libtiff's allocators report a block over the open options' limit under their names.
     const std::string_view where = module != nullptr ? module : "";

@@ -119,19 +119,21 @@ void expectDecodes(const Bytes& file, const Bytes& expected, int width, bool gre
 TEST(PnmDecode, PlainAndPamKindsReadAsTheRawOnes) {
     for (bool grey : {true, false})
         for (std::uint32_t maxval : {255u, 65535u, 1u, 7u, 1000u}) {
-            SCOPED_TRACE(std::string(grey ? "grey" : "colour") + " maxval " + std::to_string(maxval));
+            SCOPED_TRACE(std::string(grey ? "grey" : "colour") + " maxval " +
+                         std::to_string(maxval));
             const int width = 6;
             const int height = 4;
             const std::size_t depth = grey ? 1 : 3;
             const auto samples = test::sampleRamp(std::size_t(width * height) * depth, maxval, 3);
             const Bytes expected = expectedPnm(grey, maxval, samples);
             const std::string header = std::string(grey ? "P2" : "P3") + "\n" +
-                                       std::to_string(width) + " " + std::to_string(height) +
-                                       "\n" + std::to_string(maxval) + "\n";
+                                       std::to_string(width) + " " + std::to_string(height) + "\n" +
+                                       std::to_string(maxval) + "\n";
             expectDecodes(bytesOf(header + plainSamples(samples, std::size_t(width) * depth)),
                           expected, width, grey);
-            expectDecodes(pam(width, height, int(depth), maxval, grey ? "GRAYSCALE" : "RGB", samples),
-                          expected, width, grey);
+            expectDecodes(
+                pam(width, height, int(depth), maxval, grey ? "GRAYSCALE" : "RGB", samples),
+                expected, width, grey);
         }
 }
 
@@ -164,12 +166,14 @@ TEST(PnmDecode, PamAlphaIsLaidOverWhite) {
             for (std::size_t p = 0; p < samples.size(); p += std::size_t(depth)) {
                 const std::uint16_t a = samples[p + std::size_t(depth) - 1];
                 for (int c = grey ? 0 : 2; c >= 0; --c) {
-                    const std::uint8_t v = test::overWhiteAt(samples[p + std::size_t(c)], a, maxval);
+                    const std::uint8_t v =
+                        test::overWhiteAt(samples[p + std::size_t(c)], a, maxval);
                     expected.insert(expected.end(), grey ? 3 : 1, v);
                 }
             }
-            expectDecodes(pam(width, 3, depth, maxval, grey ? "GRAYSCALE_ALPHA" : "RGB_ALPHA", samples),
-                          expected, width, grey);
+            expectDecodes(
+                pam(width, 3, depth, maxval, grey ? "GRAYSCALE_ALPHA" : "RGB_ALPHA", samples),
+                expected, width, grey);
         }
 }
 
@@ -184,12 +188,13 @@ TEST(PnmDecode, CommentsWhereNetpbmReadsThem) {
     // A comment ends a number: "2#x\n5" is two numbers, 2 and 5, as netpbm reads it.
     const Bytes split = bytesOf("P2 1 1 2#x\n5 1\n");
     EXPECT_THROW(decodeBgrPicture(split), PictureFormatError);  // 5 is above maxval 2
-    const Bytes pamComments =
-        bytesOf("P7\n# made by hand\nWIDTH 1\n  # indented\nHEIGHT 1\n\nDEPTH 1\nMAXVAL 255\n"
-                "TUPLTYPE GRAY\nTUPLTYPE SCALE\nENDHDR\nZ");
+    const Bytes pamComments = bytesOf(
+        "P7\n# made by hand\nWIDTH 1\n  # indented\nHEIGHT 1\n\nDEPTH 1\nMAXVAL 255\n"
+        "TUPLTYPE GRAY\nTUPLTYPE SCALE\nENDHDR\nZ");
     EXPECT_THROW(decodeBgrPicture(pamComments), PictureFormatError);  // "GRAY SCALE" is no type
-    const Bytes joined = bytesOf("P7\n# made by hand\nWIDTH 1\n  # indented\nHEIGHT 1\n\nDEPTH 1\n"
-                                 "MAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\nZ");
+    const Bytes joined = bytesOf(
+        "P7\n# made by hand\nWIDTH 1\n  # indented\nHEIGHT 1\n\nDEPTH 1\n"
+        "MAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\nZ");
     expectDecodes(joined, {'Z', 'Z', 'Z'}, 1, true);
 }
 

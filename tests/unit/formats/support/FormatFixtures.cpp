@@ -418,7 +418,6 @@ void describe(TIFF* tiff) {
     TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(profile.size()), profile.data());
 }
 
-
 // One directory: the picture as the recipe says.
 void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
     const std::size_t spp = std::size_t(recipe.samplesPerPixel);
@@ -512,8 +511,8 @@ Bytes buildTiff(const TiffRecipe& recipe) {
 
 Bytes plainTiffDecode(const Bytes& file) {
     GrowingFile source{file, 0};
-    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffRead, tiffWrite, tiffSeek,
-                                tiffClose, tiffSize, tiffMap, tiffUnmap);
+    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                tiffSize, tiffMap, tiffUnmap);
     if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
     std::uint32_t width = 0;
     std::uint32_t height = 0;

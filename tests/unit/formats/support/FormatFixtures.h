@@ -47,9 +47,9 @@ struct JpegRecipe {
     Bytes app1;  // written as an APP1 segment when not empty
     // Further segments, (marker, payload), written after app1: comments, ICC, Adobe...
     std::vector<std::pair<int, Bytes>> markers;
-    bool arithmetic = false;          // arithmetic coding instead of Huffman
-    unsigned restartInterval = 0;     // MCUs between restart markers; 0: none
-    int lumaSampling = 2;             // horizontal and vertical factor of the first component
+    bool arithmetic = false;       // arithmetic coding instead of Huffman
+    unsigned restartInterval = 0;  // MCUs between restart markers; 0: none
+    int lumaSampling = 2;          // horizontal and vertical factor of the first component
     // Row-major samples, `components` a pixel (RGB order for colour).
     Bytes samples;
 };
@@ -78,11 +78,11 @@ struct TiffRecipe {
     std::uint32_t tileSize = 0;  // 0: strips
     std::uint32_t rowsPerStrip = 2;
     bool bigTiff = false;
-    int predictor = 1;          // 2: horizontal differencing (LZW, deflate)
-    bool describedTags = false;  // software, dates, resolution, an ICC profile and the like
-    int pages = 1;              // the same picture again in further directories
-    int sampleFormat = 1;       // 1 unsigned, 2 signed, 3 floating point
-    std::vector<std::uint16_t> samples;    // row-major, samplesPerPixel a pixel
+    int predictor = 1;                   // 2: horizontal differencing (LZW, deflate)
+    bool describedTags = false;          // software, dates, resolution, an ICC profile and the like
+    int pages = 1;                       // the same picture again in further directories
+    int sampleFormat = 1;                // 1 unsigned, 2 signed, 3 floating point
+    std::vector<std::uint16_t> samples;  // row-major, samplesPerPixel a pixel
     std::vector<std::uint16_t> colourMap;  // 3 x 2^bits, red then green then blue
 };
 
