@@ -6,6 +6,8 @@ each alone with one line naming its format, before it allocates what the file de
 the process's peak resident set stays under 64 MB, file by file on either path and for all
 of them in one run with two jobs.
 
+The peak is the child's own maximum resident set (os.wait4), which counts what this Python
+process held when it forked the child: an upper bound, some 17 MB above the program's own.
 Skipped under the sanitizers (GREYLAB_SANITIZED=1), which add memory of their own.
 
 Usage: test_hostile_memory.py PATH/TO/greylab-batch [unittest arguments]"""
