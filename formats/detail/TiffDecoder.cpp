@@ -65,7 +65,7 @@ std::uint64_t maxRatio(std::uint16_t compression, std::uint64_t rowBytes) {
         case COMPRESSION_ADOBE_DEFLATE:
             return kDeflateMaxRatio;
         case COMPRESSION_JPEG:  // Huffman: a bit at least for an 8 x 8 block of up to 192 bytes
-            return 8 * 192;
+            return std::uint64_t{8} * 192;
         case COMPRESSION_CCITTRLE:
         case COMPRESSION_CCITTRLEW:
         case COMPRESSION_CCITTFAX3:
