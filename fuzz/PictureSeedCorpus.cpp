@@ -5,7 +5,6 @@
 // allocates what a file declares: the fuzzer needs them to reach that code.
 
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +23,10 @@
 namespace {
 
 namespace test = greylab::formats::test;
+using test::bigEndian32;
 using test::Bytes;
+using test::bytesOf;
+using test::deflated;
 
 void save(const std::string& folder, const std::string& name, const Bytes& bytes) {
     std::ofstream out(folder + "/" + name, std::ios::binary);
@@ -136,8 +138,6 @@ void writePnmSeeds(const std::string& folder) {
         }
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // A literal with the zero bytes it holds.
 template <std::size_t N>
 std::string raw(const char (&text)[N]) {
@@ -147,18 +147,6 @@ std::string raw(const char (&text)[N]) {
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-Bytes deflated(const Bytes& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    Bytes out(size);
-    compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
-    out.resize(size);
-    return out;
-}
-
-Bytes bigEndian32(std::uint32_t v) {
-    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
 }
 
 // The small picture with `chunk` between its header and its data (the header is the

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -20,11 +19,12 @@
 namespace greylab::formats {
 namespace {
 
+using test::bigEndian32;
 using test::Bytes;
+using test::bytesOf;
+using test::deflated;
 
 const std::string kTooLarge = " pixels is larger than the limit of 268435456 pixels";
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -52,10 +52,6 @@ std::string messageOf(const std::function<void()>& action) {
 
 // --- PNG ---------------------------------------------------------------------------------
 
-Bytes bigEndian32(std::uint32_t v) {
-    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-}
-
 Bytes pngHeader(std::uint32_t width, std::uint32_t height, int depth, int colourType) {
     return bigEndian32(width) + bigEndian32(height) +
            Bytes{std::uint8_t(depth), std::uint8_t(colourType), 0, 0, 0};
@@ -66,14 +62,6 @@ const Bytes kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // A PNG of the given chunks after its signature and header.
 Bytes pngOf(const Bytes& header, const Bytes& chunks) {
     return kPngSignature + test::pngChunk("IHDR", header) + chunks + test::pngChunk("IEND", {});
-}
-
-Bytes deflated(const Bytes& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    Bytes out(size);
-    compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
-    out.resize(size);
-    return out;
 }
 
 Bytes smallPng(int colourType = 2) {

@@ -19,6 +19,7 @@ namespace greylab::formats {
 namespace {
 
 using test::Bytes;
+using test::bytesOf;
 
 // Round half up of v * 255 / maxval, the scaling's definition.
 std::uint8_t scaled(std::uint32_t v, std::uint32_t maxval) {
@@ -34,6 +35,18 @@ Bytes expectedPnm(bool grey, std::uint32_t maxval, const std::vector<std::uint16
     return out;
 }
 
+// Whole and row by row, the same picture, whose pixels must be `expected`.
+void expectDecodes(const Bytes& file, const Bytes& expected, int width, bool grey) {
+    const BgrPicture picture = decodeBgrPicture(file);
+    EXPECT_EQ(picture.info.format, PictureFormat::Pnm);
+    EXPECT_EQ(picture.info.width, width);
+    EXPECT_EQ(picture.info.height, int(expected.size() / 3 / std::size_t(width)));
+    EXPECT_EQ(picture.info.sourceGrey, grey);
+    EXPECT_TRUE(test::samePixels(expected, picture.pixels, width));
+    const auto reader = openRowReader(file);
+    EXPECT_TRUE(test::samePixels(expected, test::readAllRows(*reader), width));
+}
+
 TEST(PnmDecode, EveryMaxvalScalesToBytes) {
     for (bool grey : {true, false})
         for (std::uint32_t maxval : {255u, 65535u, 1u, 15u, 1000u, 256u}) {
@@ -44,15 +57,8 @@ TEST(PnmDecode, EveryMaxvalScalesToBytes) {
                 test::sampleRamp(std::size_t(width * height * (grey ? 1 : 3)), maxval, maxval);
             const Bytes file = test::buildPnm(grey, width, height, int(maxval), samples);
             const Bytes expected = expectedPnm(grey, maxval, samples);
-
-            const BgrPicture picture = decodeBgrPicture(file);
-            EXPECT_EQ(picture.info.format, PictureFormat::Pnm);
-            EXPECT_EQ(picture.info.width, width);
-            EXPECT_EQ(picture.info.height, height);
-            EXPECT_EQ(picture.info.sourceGrey, grey);
-            EXPECT_TRUE(test::samePixels(expected, picture.pixels, width));
-            const auto reader = openRowReader(file);
-            EXPECT_TRUE(test::samePixels(expected, test::readAllRows(*reader), width));
+            ASSERT_EQ(expected.size(), std::size_t(width * height * 3));
+            expectDecodes(file, expected, width, grey);
         }
 }
 
@@ -80,8 +86,6 @@ TEST(PnmDecode, FirstSampleMayLookLikeWhiteSpace) {
     EXPECT_EQ(picture.pixels, (Bytes{'\n', '\n', '\n', ' ', ' ', ' '}));
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // The samples as decimal text, a row a line, as netpbm's plain formats hold them.
 std::string plainSamples(const std::vector<std::uint16_t>& samples, std::size_t perRow) {
     std::string text;
@@ -102,16 +106,6 @@ Bytes pam(int width, int height, int depth, std::uint32_t maxval, const std::str
         file.push_back(std::uint8_t(v));
     }
     return file;
-}
-
-// Whole and row by row, the same pixels, which must be `expected`.
-void expectDecodes(const Bytes& file, const Bytes& expected, int width, bool grey) {
-    const BgrPicture picture = decodeBgrPicture(file);
-    EXPECT_EQ(picture.info.width, width);
-    EXPECT_EQ(picture.info.sourceGrey, grey);
-    EXPECT_TRUE(test::samePixels(expected, picture.pixels, width));
-    const auto reader = openRowReader(file);
-    EXPECT_TRUE(test::samePixels(expected, test::readAllRows(*reader), width));
 }
 
 // Plain greymaps and pixmaps hold the same samples as raw ones, as text; PAM holds them

@@ -71,6 +71,22 @@ std::uint8_t overWhite16(std::uint64_t c, std::uint64_t a) {
     return std::uint8_t(roundDiv((c * a + 65535ull * (65535 - a)) * 255, 65535ull * 65535ull));
 }
 
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes deflated(const Bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+Bytes bigEndian32(std::uint32_t value) {
+    Bytes out;
+    put32(out, value);
+    return out;
+}
+
 std::uint8_t overWhiteAt(std::uint64_t c, std::uint64_t a, std::uint64_t maxval) {
     return std::uint8_t(roundDiv((c * a + maxval * (maxval - a)) * 255, maxval * maxval));
 }

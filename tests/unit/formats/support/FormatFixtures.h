@@ -100,6 +100,11 @@ Bytes buildPnm(bool grey, int width, int height, int maxval,
 
 // --- Shared ------------------------------------------------------------------------------
 
+Bytes bytesOf(const std::string& text);
+// zlib's compression at its best.
+Bytes deflated(const Bytes& data);
+Bytes bigEndian32(std::uint32_t value);
+
 // A deterministic spread of sample values in 0..maxValue, with both ends included.
 std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
                                       std::uint32_t seed);
