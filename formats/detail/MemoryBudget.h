@@ -6,7 +6,10 @@
 //  - a picture, strip or tile whose decoded samples could not come out of the bytes the
 //    file holds for them, even at its codec's best ratio, is refused as truncated before
 //    any of it is allocated (codecs without such a ratio are held to the rest);
-//  - decoders never make up pixels for data that is missing: a file that ends early fails;
+//  - decoders never make up pixels for data that is missing: a file that ends early fails.
+//    Arithmetic-coded JPEG is the exception: its coder reads missing bytes as zeros, as a
+//    valid file's last bytes are, and can describe a flat picture in a few bytes, so no
+//    ratio bounds it and only the picture's own size does;
 //  - what a decoding library holds besides the rows it delivers is capped at the picture's
 //    own size (its samples as stored, once decoded; a JPEG's coefficients) plus
 //    kWorkingSlackBytes, and never above DecodeOptions::maxWorkingMemory.
