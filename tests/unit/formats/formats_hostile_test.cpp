@@ -7,7 +7,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 
