@@ -216,14 +216,22 @@ std::string helpText() {
 Applies the steps of greylab's windows to picture files, each file on its own, in
 parallel, and writes each result.
 
-Inputs: BMP, PNG, JPEG, TIFF and PNM (PGM, PPM) files, told apart by their content; a
-name ending in .bmp (any case) is read as a BMP, exactly as greylab opens it. "-" reads
-one picture from standard input. Every picture is processed as 8-bit RGB: grey pictures
-get three equal channels, palettes are expanded, 16-bit samples rounded to 8 bits,
-transparent pixels laid over white, and a JPEG's EXIF orientation is applied.
+Inputs: BMP, PNG, JPEG, TIFF and PNM files, told apart by their content; a name ending
+in .bmp (any case) is read as a BMP, exactly as greylab opens it. "-" reads one picture
+from standard input. PNM is every netpbm kind: plain and raw PBM, PGM and PPM, and PAM
+of the GRAYSCALE, BLACKANDWHITE or RGB tuple type, with or without alpha; of a stream of
+several pictures the first is read.
+Every picture is processed as 8-bit RGB: grey pictures get three equal channels,
+palettes are expanded, a PBM's 1 is black, and a JPEG's EXIF orientation is applied.
+  16-bit samples and other maxvals are rounded to the nearest 8-bit value:
+    v8 = floor((v * 255 + floor(maxval / 2)) / maxval)   (16-bit: maxval = 65535)
+  transparency is laid over white at full precision and rounded once:
+    v8 = floor((n * 255 + floor(M * M / 2)) / (M * M)),  n = c * a + M * (M - a)
+    with M = 255, 65535 or a PAM's maxval; premultiplied TIFF alpha gives
+    min(M, c + M - a), rounded to 8 bits by the rule above
 
 Steps, applied in the order given to every input:
-  grey            grey tone: the average of blue, green and red ("gray" works too)
+  grey            grey tone: grey = floor((B + G + R) / 3) ("gray" works too)
                   (refused for a BMP that is not 24-bit)
   threshold=T     white where the grey value is at least T, black elsewhere;
                   T is any whole number (T <= 0: all white, T > 255: all black)

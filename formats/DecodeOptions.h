@@ -16,7 +16,8 @@ struct DecodeOptions {
     // Largest width x height accepted; checked before anything of the picture is allocated.
     std::uint64_t maxPixels = kMaxPicturePixels;
     // Largest amount of memory one decoding library may hold besides the picture itself
-    // (a progressive JPEG's coefficients, a TIFF strip, a PNG's ancillary chunks).
+    // (a progressive JPEG's coefficients, a TIFF strip, an interlaced PNG's rows); within it,
+    // each library is held to what the file can justify (formats/detail/MemoryBudget.h).
     std::size_t maxWorkingMemory = std::size_t{1} << 31;
 };
 

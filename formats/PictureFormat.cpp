@@ -15,11 +15,10 @@ bool isPnmSpace(std::uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// "P1" to "P7" followed by white space: the whole netpbm family is recognised, so that the
-// kinds the decoder does not read are refused by name instead of as unknown bytes.
+// "P1" to "P7" followed by white space or a comment, which netpbm reads as white space.
 bool isPnm(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
-           isPnmSpace(bytes[2]);
+           (isPnmSpace(bytes[2]) || bytes[2] == '#');
 }
 
 }  // namespace

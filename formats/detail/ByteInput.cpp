@@ -1,5 +1,6 @@
 #include "formats/detail/ByteInput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +24,20 @@ std::size_t ByteInput::read(std::uint8_t* to, std::size_t n) {
         if (got == 0) break;
         done += got;
     }
+    consumed_ += done;
     return done;
 }
 
 int ByteInput::get() {
     if (begin_ == end_) refill(1);
     if (begin_ == end_) return -1;
+    ++consumed_;
     return buffer_[begin_++];
+}
+
+std::optional<std::uint64_t> ByteInput::remaining() const {
+    if (!length_) return std::nullopt;
+    return *length_ > consumed_ ? *length_ - consumed_ : 0;
 }
 
 std::span<const std::uint8_t> ByteInput::peek(std::size_t n) {
@@ -51,9 +59,18 @@ void ByteInput::refill(std::size_t wanted) {
 
 namespace {
 
+// A regular file's size; nothing for a pipe, a terminal or a descriptor that cannot tell.
+std::optional<std::uint64_t> regularFileSize(int fd) {
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return std::uint64_t(status.st_size);
+}
+
 class MemoryInput final : public ByteInput {
   public:
-    explicit MemoryInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit MemoryInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+        setLength(bytes.size());
+    }
 
   protected:
     std::size_t fetch(std::uint8_t* to, std::size_t n) override {
@@ -74,7 +91,13 @@ class MemoryInput final : public ByteInput {
 
 class FileInput final : public ByteInput {
   public:
-    explicit FileInput(std::FILE* file) : file_(file) {}
+    explicit FileInput(std::FILE* file) : file_(file) {
+        // The stream's position, not the descriptor's: the stream may have read ahead.
+        const long position = std::ftell(file);
+        const auto size = regularFileSize(::fileno(file));
+        if (size && position >= 0 && *size >= std::uint64_t(position))
+            setLength(*size - std::uint64_t(position));
+    }
 
   protected:
     std::size_t fetch(std::uint8_t* to, std::size_t n) override {
@@ -89,7 +112,12 @@ class FileInput final : public ByteInput {
 
 class DescriptorInput final : public ByteInput {
   public:
-    explicit DescriptorInput(int fd) : fd_(fd) {}
+    explicit DescriptorInput(int fd) : fd_(fd) {
+        const off_t position = ::lseek(fd, 0, SEEK_CUR);
+        const auto size = regularFileSize(fd);
+        if (size && position >= 0 && *size >= std::uint64_t(position))
+            setLength(*size - std::uint64_t(position));
+    }
 
   protected:
     std::size_t fetch(std::uint8_t* to, std::size_t n) override {

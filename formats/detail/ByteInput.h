@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,13 @@ class ByteInput {
     int get();
     // Up to n of the next bytes without consuming them (n at most the buffer's size).
     std::span<const std::uint8_t> peek(std::size_t n);
+    // The bytes not yet consumed, when the input's length is known (memory, a regular
+    // file): what a decoder checks a file's declared sizes against before allocating.
+    std::optional<std::uint64_t> remaining() const;
 
   protected:
+    // Called by an input that knows how many bytes it holds from where it starts.
+    void setLength(std::uint64_t length) { length_ = length; }
     // Fetches at least one byte unless the input has ended; throws PictureFormatError on a
     // read error.
     virtual std::size_t fetch(std::uint8_t* to, std::size_t n) = 0;
@@ -32,6 +38,8 @@ class ByteInput {
     std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(std::size_t{1} << 16);
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::optional<std::uint64_t> length_;
+    std::uint64_t consumed_ = 0;
 };
 
 // The bytes must outlive the input.

@@ -1,27 +1,77 @@
 #include "formats/detail/JpegDecoder.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
+#include "formats/detail/DecodeFailure.h"
 #include "formats/detail/ExifOrientation.h"
+#include "formats/detail/JpegSegments.h"
 #include "formats/detail/JpegSession.h"
+#include "formats/detail/MemoryBudget.h"
 #include "formats/detail/Orientation.h"
 
 namespace greylab::formats::detail {
 namespace {
 
+// The start-of-frame kinds libjpeg-turbo does not decode, by their marker.
+std::string processName(int startOfFrame) {
+    switch (startOfFrame) {
+        case 0xC3:
+        case 0xC7:
+        case 0xCB:
+        case 0xCF:
+            return "lossless JPEG";
+        case 0xC5:
+        case 0xC6:
+        case 0xCD:
+        case 0xCE:
+            return "hierarchical JPEG";
+        default: {
+            char marker[8];
+            std::snprintf(marker, sizeof marker, "0x%02X", unsigned(startOfFrame) & 0xFFu);
+            return std::string("the JPEG process of frame marker ") + marker;
+        }
+    }
+}
+
+// libjpeg's failure, by its code, in our words.
 [[noreturn]] void fail(const JpegDecompression& d, std::size_t maxMemory) {
-    if (d.failure.truncated) failPicture(PictureFormat::Jpeg, "file is truncated");
-    // Without a backing store, libjpeg's only answer to a memory limit is this code.
-    if (d.failure.manager.msg_code == JERR_NO_BACKING_STORE)
-        failPicture(PictureFormat::Jpeg, "decoding needs more memory than the limit of " +
-                                             std::to_string(maxMemory) + " bytes");
-    failPicture(PictureFormat::Jpeg,
-                d.failure.message[0] != '\0' ? d.failure.message : "file holds no picture");
+    constexpr PictureFormat jpeg = PictureFormat::Jpeg;
+    if (d.failure.truncated) failTruncated(jpeg);
+    if (d.failure.tooManyScans) failPicture(jpeg, d.failure.message);
+    const jpeg_error_mgr& error = d.failure.manager;
+    switch (error.msg_code) {
+        case JERR_NO_BACKING_STORE:  // the only answer libjpeg has to its memory limit
+            failMemoryLimit(jpeg, maxMemory);
+        case JERR_OUT_OF_MEMORY:
+            throw std::bad_alloc();
+        case JERR_BAD_PRECISION:
+            failUnsupported(jpeg, std::to_string(error.msg_parm.i[0]) + "-bit samples", true);
+        case JERR_SOF_UNSUPPORTED:
+            failUnsupported(jpeg, processName(error.msg_parm.i[0]));
+        case JERR_ARITH_NOTIMPL:
+            failUnsupported(jpeg, "arithmetic coding");
+        case JERR_CCIR601_NOTIMPL:
+            failUnsupported(jpeg, "CCIR 601 sampling");
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW:
+            failPicture(jpeg, "picture of " + std::to_string(d.info.image_width) + " x " +
+                                  std::to_string(d.info.image_height) +
+                                  " pixels is larger than the format allows");
+        case JERR_EMPTY_IMAGE:
+            failPicture(jpeg, "picture of " + std::to_string(d.info.image_width) + " x " +
+                                  std::to_string(d.info.image_height) + " pixels has no pixels");
+        case JERR_NO_IMAGE:
+            failInvalid(jpeg, "it holds no picture");
+        default:
+            failInvalid(jpeg);
+    }
 }
 
 int orientationOf(const jpeg_decompress_struct& info) {
@@ -43,11 +93,12 @@ void chooseOutput(jpeg_decompress_struct& info) {
             return;
         case JCS_CMYK:
         case JCS_YCCK:
-            failPicture(PictureFormat::Jpeg, "CMYK pictures are not supported");
+            failUnsupported(PictureFormat::Jpeg, "CMYK pictures", true);
         default:
-            failPicture(PictureFormat::Jpeg, "pictures of " + std::to_string(info.num_components) +
-                                                 " components in an unknown colour space are "
-                                                 "not supported");
+            failUnsupported(PictureFormat::Jpeg,
+                            "pictures of " + std::to_string(info.num_components) +
+                                " components in an unknown colour space",
+                            true);
     }
 }
 
@@ -59,17 +110,61 @@ struct StartedJpeg {
     PictureInfo info;
 };
 
+// The coefficients libjpeg keeps for a file of several scans (progressive, or one scan a
+// component): every block of every component, 128 bytes each, padded to whole MCUs.
+std::uint64_t coefficientBytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto roundUp = [](std::uint64_t n, std::uint64_t m) { return (n + m - 1) / m * m; };
+        blocks += roundUp(component.width_in_blocks, std::uint64_t(component.h_samp_factor)) *
+                  roundUp(component.height_in_blocks, std::uint64_t(component.v_samp_factor));
+    }
+    return blocks * sizeof(JBLOCK);
+}
+
+// What a file can justify. With Huffman coding every 8 x 8 block of every component costs
+// at least one bit (its DC code), so a file whose scans start too close to its end cannot
+// hold the picture its header declares. Arithmetic coding can spend a small fraction of a
+// bit on a block: such a file is held to the picture's own size instead.
+void checkJustified(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += std::uint64_t(info.comp_info[c].width_in_blocks) *
+                  std::uint64_t(info.comp_info[c].height_in_blocks);
+    constexpr std::uint64_t kBlocksPerByte = 8;
+    requireJustified(PictureFormat::Jpeg, blocks, info.src->bytes_in_buffer, kBlocksPerByte);
+}
+
+// libjpeg may hold the coefficients, a few rows of blocks for each component, and the
+// saved EXIF segments (each within the file): the picture's own size plus the slack.
+std::size_t workingLimit(const jpeg_decompress_struct& info, std::size_t fileBytes,
+                         const DecodeOptions& options) {
+    constexpr std::uint64_t kRowsOfSamples = 64;
+    const std::uint64_t rows =
+        std::uint64_t(info.image_width) * std::uint64_t(info.num_components) * kRowsOfSamples;
+    return libraryMemoryLimit(coefficientBytes(info) + rows + fileBytes, options);
+}
+
 void start(StartedJpeg& jpeg, std::span<const std::uint8_t> file, const DecodeOptions& options) {
     if (file.size() > std::numeric_limits<unsigned long>::max())
         failPicture(PictureFormat::Jpeg, "file is too large");
+    checkSegmentLengths(file);
     JpegDecompression& d = jpeg.d;
     if (!guardedCreate(d, file.data(), file.size(), options.maxWorkingMemory))
         fail(d, options.maxWorkingMemory);
     if (!guardedReadHeader(d)) fail(d, options.maxWorkingMemory);
     checkPictureSize(PictureFormat::Jpeg, d.info.image_width, d.info.image_height, options);
+    if (coefficientBytes(d.info) > options.maxWorkingMemory)
+        failMemoryLimit(PictureFormat::Jpeg, options.maxWorkingMemory);
+    checkJustified(d.info);
+    const std::size_t limit = workingLimit(d.info, file.size(), options);
+    setMemoryLimit(d, limit);
     chooseOutput(d.info);
     jpeg.orientation = orientationOf(d.info);
-    if (!guardedStart(d)) fail(d, options.maxWorkingMemory);
+    if (!guardedStart(d)) fail(d, limit);
 
     const int width = int(d.info.output_width);
     const int height = int(d.info.output_height);

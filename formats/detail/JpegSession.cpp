@@ -18,14 +18,26 @@ JpegFailure& failureOf(j_common_ptr info) {
 
 void stayQuiet(j_common_ptr) {}
 
-// Warnings are corrupt data libjpeg repairs as viewers do, except a file that ends
-// early: that one would come out with a grey lower part, so it fails.
+// Whether a scan's data met a marker other than a restart before its last row of blocks:
+// libjpeg would fill the rest of the scan with made-up zeros.
+bool endsBeforeItsLastRow(j_common_ptr info) {
+    if (!info->is_decompressor) return false;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    const bool restart = d->unread_marker >= JPEG_RST0 && d->unread_marker <= JPEG_RST0 + 7;
+    return !restart && d->input_iMCU_row + 1 < d->total_iMCU_rows;
+}
+
+// Warnings are corrupt data libjpeg repairs as viewers do, except data that ends early,
+// whether the file ends or a marker comes too soon: the picture would come out with a
+// grey or flat lower part made up by the library, so it fails.
 void onMessage(j_common_ptr info, int level) {
-    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) {
+    if (level != -1) return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && endsBeforeItsLastRow(info))) {
         failureOf(info).truncated = true;
         jumpBack(info);
     }
-    if (level == -1) ++info->err->num_warnings;
+    ++info->err->num_warnings;
 }
 
 void countScans(j_common_ptr info) {
@@ -35,6 +47,7 @@ void countScans(j_common_ptr info) {
     if (decompress->input_scan_number > failure.maxScans) {
         std::snprintf(failure.message, sizeof failure.message,
                       "progressive file has more than %d scans", failure.maxScans);
+        failure.tooManyScans = true;
         std::longjmp(failure.jump, 1);
     }
 }
@@ -46,6 +59,7 @@ void installFailure(JpegFailure& failure) {
     failure.manager.emit_message = onMessage;
     failure.message[0] = '\0';
     failure.truncated = false;
+    failure.tooManyScans = false;
     failure.maxScans = 500;
     failure.progress.progress_monitor = countScans;
 }
@@ -98,6 +112,10 @@ bool guardedCreate(JpegDecompression& d, const std::uint8_t* bytes, std::size_t 
     jpeg_mem_src(&d.info, bytes, static_cast<unsigned long>(size));
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     return true;
+}
+
+void setMemoryLimit(JpegDecompression& d, std::size_t maxMemory) {
+    d.info.mem->max_memory_to_use = long(maxMemory);
 }
 
 bool guardedReadHeader(JpegDecompression& d) {

@@ -24,8 +24,10 @@ struct JpegFailure {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    // Set when the input ended early: libjpeg would only warn and pad the picture with grey.
+    // Set when the data ended early: libjpeg would only warn and make up the rest.
     bool truncated;
+    // Set, with `message`, when a progressive file has more than maxScans scans.
+    bool tooManyScans;
     // Progressive files with more scans than this take quadratic time for no visible gain.
     int maxScans;
     jpeg_progress_mgr progress;
@@ -42,6 +44,8 @@ struct JpegDecompression {
 bool guardedCreate(JpegDecompression& d, const std::uint8_t* bytes, std::size_t size,
                    std::size_t maxMemory);
 bool guardedReadHeader(JpegDecompression& d);
+// The most libjpeg may hold in all, coefficients included; checked when decoding starts.
+void setMemoryLimit(JpegDecompression& d, std::size_t maxMemory);
 bool guardedStart(JpegDecompression& d);
 bool guardedReadRow(JpegDecompression& d, std::uint8_t* row);
 

@@ -1,21 +1,45 @@
 #include "formats/detail/PngRowReader.h"
 
 #include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
+#include "formats/detail/DecodeFailure.h"
+#include "formats/detail/MemoryBudget.h"
 #include "formats/detail/PngSession.h"
 #include "formats/detail/SampleConversion.h"
 
 namespace greylab::formats::detail {
 namespace {
 
+bool mentions(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (const std::string_view word : words)
+        if (text.find(word) != std::string_view::npos) return true;
+    return false;
+}
+
+// libpng reports faults only as text: the common ones are told apart by their words, and
+// every one is reported in ours.
 [[noreturn]] void fail(const PngReading& r) {
     if (r.inputFailure) std::rethrow_exception(r.inputFailure);
     if (r.png == nullptr || r.info == nullptr) throw std::bad_alloc();
-    failPicture(PictureFormat::Png, r.failure.message);
+    const std::string_view text = r.failure.message;
+    if (text == kPngTruncated) failTruncated(PictureFormat::Png);
+    if (mentions(text, {"memory", "Out of"})) throw std::bad_alloc();
+    if (mentions(text, {"CRC"})) failInvalid(PictureFormat::Png, "a chunk's checksum is wrong");
+    if (mentions(text, {"IHDR"})) failInvalid(PictureFormat::Png, "its header is invalid");
+    if (mentions(text, {"PLTE", "palette"}))
+        failInvalid(PictureFormat::Png, "its palette is missing or invalid");
+    if (mentions(text, {"critical"}))
+        failInvalid(PictureFormat::Png, "it holds a critical chunk of an unknown kind");
+    if (mentions(text, {"IDAT", "image data", "filter", "zlib", "check", "distance", "code"}))
+        failInvalid(PictureFormat::Png, "its compressed picture data is damaged");
+    failInvalid(PictureFormat::Png);
 }
 
 class PngRowReader final : public PictureRowReader {
@@ -37,7 +61,7 @@ class PngRowReader final : public PictureRowReader {
         const std::uint16_t* row = samples_.data();
         if (interlaced_) {
             if (rowsRead() == 0) decodeWhole();
-            row = samples_.data() + std::size_t(rowsRead()) * wordsFor(rowBytes_);
+            row = whole_.get() + std::size_t(rowsRead()) * wordsFor(rowBytes_);
         } else if (!guardedReadRow(*reading_, reinterpret_cast<std::uint8_t*>(samples_.data()))) {
             fail(*reading_);
         }
@@ -51,13 +75,16 @@ class PngRowReader final : public PictureRowReader {
     // Rows are kept in 16-bit words so that wide samples are read through their own type.
     static std::size_t wordsFor(std::size_t bytes) { return (bytes + 1) / 2; }
 
-    // Adam7 scatters every row over seven passes: only the whole picture gives a row.
+    // Adam7 scatters every row over seven passes: only the whole picture gives a row. The
+    // block is left uncleared, so that its pages become resident only as the passes fill
+    // them; the seventh pass writes every byte.
     void decodeWhole() {
         const std::size_t stride = wordsFor(rowBytes_);
-        samples_.assign(stride * std::size_t(info().height), 0);
+        whole_ =
+            std::make_unique_for_overwrite<std::uint16_t[]>(stride * std::size_t(info().height));
         std::vector<std::uint8_t*> rows(std::size_t(info().height));
         for (std::size_t y = 0; y < rows.size(); ++y)
-            rows[y] = reinterpret_cast<std::uint8_t*>(samples_.data() + y * stride);
+            rows[y] = reinterpret_cast<std::uint8_t*>(whole_.get() + y * stride);
         if (!guardedReadImage(*reading_, rows.data())) fail(*reading_);
     }
 
@@ -68,6 +95,7 @@ class PngRowReader final : public PictureRowReader {
     std::size_t rowBytes_;
     bool interlaced_;
     std::vector<std::uint16_t> samples_;
+    std::unique_ptr<std::uint16_t[]> whole_;  // an interlaced picture's rows
 };
 
 // After the expansion every file is grey, grey + alpha, RGB or RGBA, at 8 or 16 bits.
@@ -89,10 +117,15 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
                                        const DecodeOptions& options) {
     PngReading& r = *reading;
     r.input = input.get();
-    if (!guardedCreate(r, options.maxWorkingMemory) || !guardedReadInfo(r)) fail(r);
+    if (!guardedCreate(r, libraryMemoryLimit(0, options)) || !guardedReadInfo(r)) fail(r);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
     checkPictureSize(PictureFormat::Png, width, height, options);
+    // Every stored row, without even its filter byte, must come out of the bytes left.
+    if (const auto left = r.remaining())
+        requireJustified(PictureFormat::Png,
+                         std::uint64_t(png_get_rowbytes(r.png, r.info)) * std::uint64_t(height),
+                         *left, kDeflateMaxRatio);
     const int colourType = png_get_color_type(r.png, r.info);
     const bool interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
 
@@ -101,7 +134,7 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
     const bool wide = png_get_bit_depth(r.png, r.info) == 16;
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
     if (rowBytes != std::size_t(width) * std::size_t(channels) * (wide ? 2 : 1))
-        failPicture(PictureFormat::Png, "unexpected row layout");
+        failInvalid(PictureFormat::Png, "its rows do not have the layout of its header");
     if (interlaced && rowBytes * height > options.maxWorkingMemory)
         failPicture(PictureFormat::Png, "an interlaced picture of " + std::to_string(width) +
                                             " x " + std::to_string(height) +

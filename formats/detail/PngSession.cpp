@@ -1,10 +1,8 @@
 #include "formats/detail/PngSession.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace greylab::formats::detail {
 namespace {
@@ -72,12 +70,21 @@ bool guardedCreate(PngReading& r, std::size_t maxChunkBytes) {
     if (r.info == nullptr) return false;
     // Sizes are checked by the caller against its own limit, with its own message.
     png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
-    // Ancillary chunks (profiles, texts) are held whole and may be compressed a thousand to
-    // one: none may take more than libpng's own default, 8 MB, or the caller's limit.
-    png_set_chunk_malloc_max(r.png,
-                             std::min<std::size_t>(maxChunkBytes, PNG_USER_CHUNK_MALLOC_MAX));
+    // Of the ancillary chunks only tRNS changes a pixel. Every other one (texts, profiles,
+    // gamma, unknown kinds) is skipped unread through a small buffer: libpng would allocate
+    // and clear a text chunk's declared length whole before reading a byte of it.
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // Should one reach libpng's own handling still, it is held to a few kept chunks of
+    // bounded size.
+    png_set_chunk_cache_max(r.png, kPngChunkCacheMax);
+    png_set_chunk_malloc_max(r.png, maxChunkBytes);
     png_set_read_fn(r.png, &r, readBytes);
     return true;
+}
+
+std::optional<std::uint64_t> PngReading::remaining() const {
+    if (input != nullptr) return input->remaining();
+    return memory.size() - memoryAt;
 }
 
 bool guardedReadInfo(PngReading& r) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "formats/detail/ByteInput.h"
@@ -20,6 +21,9 @@ namespace greylab::formats::detail {
 // Texts our own callbacks fail with, so that callers can tell them from libpng's.
 inline constexpr const char* kPngTruncated = "file is truncated";
 inline constexpr const char* kPngIoFailed = "input or output failed";
+
+// Ancillary chunks libpng may keep, should any reach its own handling.
+inline constexpr png_uint_32 kPngChunkCacheMax = 8;
 
 struct PngFailure {
     char message[256];
@@ -36,8 +40,12 @@ struct PngReading {
     ByteInput* input = nullptr;
     std::exception_ptr inputFailure;
     ~PngReading();
+    // The bytes not yet read, when the length of the input is known.
+    std::optional<std::uint64_t> remaining() const;
 };
 
+// Skips every ancillary chunk but tRNS; a chunk libpng holds whole may not pass
+// maxChunkBytes.
 bool guardedCreate(PngReading& r, std::size_t maxChunkBytes);
 bool guardedReadInfo(PngReading& r);
 // Asks for 8-bit or 16-bit (host order) samples, palettes and grey expanded, tRNS as

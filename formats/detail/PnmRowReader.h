@@ -1,5 +1,5 @@
 #pragma once
-// The PNM row reader: binary greymaps (P5) and pixmaps (P6), maxval 1 to 65535.
+// The PNM row reader: every netpbm kind (see PnmHeader.h), maxval 1 to 65535.
 
 #include <memory>
 

@@ -1,16 +1,29 @@
 #pragma once
 // The conversions every decoder shares, so a 16-bit sample or a transparent pixel comes
-// out the same whichever format carried it. All are exact integer formulas:
-//   16 to 8 bits:                 (v * 255 + 32767) / 65535            (round to nearest)
-//   8-bit colour c, alpha a:      (c * a + 255 * (255 - a) + 127) / 255  (over white)
-//   16-bit colour c, alpha a:     (n * 255 + 2147418112) / 4294836225,
-//                                 n = c * a + 65535 * (65535 - a)       (over white, one rounding)
+// out the same whichever format carried it. All are exact integer formulas, "/" dropping
+// the remainder; M is the largest sample value (255, 65535, or a PNM file's maxval):
+//   any M to 8 bits:              (v * 255 + M / 2) / M                (round to nearest)
+//   16 to 8 bits (M = 65535):     (v * 255 + 32767) / 65535
+//   colour c, alpha a, any M:     (n * 255 + M * M / 2) / (M * M),
+//                                 n = c * a + M * (M - a)              (over white, one rounding)
+//   8-bit colour c, alpha a:      (c * a + 255 * (255 - a) + 127) / 255  (the same for M = 255)
+//   16-bit colour c, alpha a:     (n * 255 + 2147418112) / 4294836225  (the same for M = 65535)
 //   premultiplied 8-bit c, a:     min(255, c + 255 - a)
 //   premultiplied 16-bit c, a:    to8(min(65535, c + 65535 - a))
 
 #include <cstdint>
 
 namespace greylab::formats::detail {
+
+inline std::uint8_t scaleTo8(std::uint32_t v, std::uint32_t maxval) {
+    return static_cast<std::uint8_t>((v * 255u + maxval / 2) / maxval);
+}
+
+inline std::uint8_t overWhite(std::uint64_t c, std::uint64_t a, std::uint64_t maxval) {
+    const std::uint64_t square = maxval * maxval;
+    const std::uint64_t n = c * a + maxval * (maxval - a);
+    return static_cast<std::uint8_t>((n * 255u + square / 2) / square);
+}
 
 inline std::uint8_t to8(std::uint32_t v16) {
     return static_cast<std::uint8_t>((v16 * 255u + 32767u) / 65535u);

@@ -1,197 +1,127 @@
 #include "formats/detail/TiffDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
+#include "formats/detail/DecodeFailure.h"
+#include "formats/detail/MemoryBudget.h"
 #include "formats/detail/SampleConversion.h"
 #include "formats/detail/TiffIo.h"
+#include "formats/detail/TiffLayout.h"
 
 namespace greylab::formats::detail {
 namespace {
 
-[[noreturn]] void fail(const std::string& reason) { failPicture(PictureFormat::Tiff, reason); }
+constexpr PictureFormat kTiff = PictureFormat::Tiff;
 
-// libtiff's own reason when it gave one, ours otherwise.
-[[noreturn]] void failLibrary(const TiffMemory& memory, const std::string& fallback) {
-    fail(memory.firstError.empty() ? fallback : memory.firstError);
-}
-
-enum class Kind { Grey, Palette, Rgb };
-
-// What the first directory says about the samples, checked to be a kind we convert.
-struct Layout {
-    Kind kind = Kind::Grey;
-    int bits = 8;
-    int samplesPerPixel = 1;
-    bool separatePlanes = false;
-    bool minIsWhite = false;
-    int alphaIndex = -1;
-    bool premultiplied = false;
-    std::array<std::array<std::uint8_t, 256>, 3> palette{};  // red, green, blue
+// An open file and the allocation limit libtiff was given. While only the directory is
+// read, the limit is the file's length: every array a directory declares lies in the file.
+struct TiffSession {
+    TiffMemory memory;
+    TiffHandle tiff;
+    std::size_t allocationLimit = 0;
+    bool limitIsFileLength = false;
 };
 
-std::uint16_t field16(TIFF* tiff, ttag_t tag) {
-    std::uint16_t value = 0;
-    TIFFGetFieldDefaulted(tiff, tag, &value);
-    return value;
-}
-
-// Early writers stored 8-bit colour maps; libtiff's own reader tells them apart the same
-// way, by no entry passing 255.
-void readPalette(TIFF* tiff, Layout& layout) {
-    std::uint16_t* maps[3] = {nullptr, nullptr, nullptr};
-    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &maps[0], &maps[1], &maps[2]))
-        fail("a palette picture has no colour map");
-    const std::size_t entries = std::size_t{1} << layout.bits;
-    bool eightBit = true;
-    for (const std::uint16_t* map : maps)
-        for (std::size_t i = 0; i < entries; ++i) eightBit = eightBit && map[i] <= 255;
-    for (std::size_t c = 0; c < 3; ++c)
-        for (std::size_t i = 0; i < entries; ++i)
-            layout.palette[c][i] = eightBit ? std::uint8_t(maps[c][i]) : to8(maps[c][i]);
-}
-
-// Fewer than 8 bits only for one grey or palette sample a pixel; RGB at 8 or 16 only.
-void checkBits(const Layout& layout) {
-    const bool fewBits = layout.bits == 1 || layout.bits == 2 || layout.bits == 4;
-    bool supported = layout.bits == 8;
-    if (layout.kind == Kind::Grey) supported = supported || fewBits || layout.bits == 16;
-    if (layout.kind == Kind::Palette) supported = supported || fewBits;
-    if (layout.kind == Kind::Rgb) supported = supported || layout.bits == 16;
-    if (!supported || (fewBits && layout.samplesPerPixel != 1))
-        fail(std::to_string(layout.bits) +
-             " bits per sample are not supported for this kind of picture");
-}
-
-// The first extra sample is alpha when the file says so; any other extra sample is
-// ignored, as viewers do.
-void readAlpha(TIFF* tiff, int colourSamples, Layout& layout) {
-    std::uint16_t extraCount = 0;
-    std::uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    if (layout.kind == Kind::Palette || extraCount == 0 || extraTypes == nullptr ||
-        layout.samplesPerPixel <= colourSamples)
-        return;
-    if (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA) {
-        layout.alphaIndex = colourSamples;
-        layout.premultiplied = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+// libtiff's failure in our words: reading past the end is truncation, a refused block
+// either a directory claiming more than the file holds or a picture beyond the limit, and
+// anything else damage (`what`).
+[[noreturn]] void failLibrary(const TiffSession& session, const std::string& what) {
+    if (session.memory.readPastEnd) failTruncated(kTiff);
+    if (session.memory.allocationRefused) {
+        if (session.limitIsFileLength) failTruncated(kTiff);
+        failMemoryLimit(kTiff, session.allocationLimit);
     }
+    failInvalid(kTiff, what);
 }
 
-Layout readLayout(TIFF* tiff) {
-    Layout layout;
-    layout.bits = field16(tiff, TIFFTAG_BITSPERSAMPLE);
-    layout.samplesPerPixel = field16(tiff, TIFFTAG_SAMPLESPERPIXEL);
-    layout.separatePlanes =
-        field16(tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1;
-    const std::uint16_t format = field16(tiff, TIFFTAG_SAMPLEFORMAT);
-    if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID)
-        fail("only unsigned integer samples are supported, not sample format " +
-             std::to_string(format));
-    const std::uint16_t compression = field16(tiff, TIFFTAG_COMPRESSION);
-    if (!TIFFIsCODECConfigured(compression))
-        fail("compression scheme " + std::to_string(compression) + " is not supported");
+void open(TiffSession& session, std::span<const std::uint8_t> file, std::size_t limit,
+          bool limitIsFileLength) {
+    session.tiff.reset();
+    session.memory = TiffMemory{};
+    session.memory.readable = file;
+    session.allocationLimit = limit;
+    session.limitIsFileLength = limitIsFileLength;
+    session.tiff = openTiff(session.memory, "rm", limit);
+    if (!session.tiff) failLibrary(session, "its header or first directory is damaged");
+}
 
-    std::uint16_t photometric = 0;
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
-        fail("the photometric interpretation is missing");
-    int colourSamples = 1;
-    switch (photometric) {
-        case PHOTOMETRIC_MINISWHITE:
-            layout.minIsWhite = true;
-            [[fallthrough]];
-        case PHOTOMETRIC_MINISBLACK:
-            layout.kind = Kind::Grey;
-            break;
-        case PHOTOMETRIC_PALETTE:
-            layout.kind = Kind::Palette;
-            break;
-        case PHOTOMETRIC_YCBCR:
-            // Only JPEG-in-TIFF stores YCbCr in practice; libjpeg turns it to RGB.
-            if (compression != COMPRESSION_JPEG || layout.separatePlanes)
-                fail("YCbCr pictures are supported with JPEG compression only");
-            if (!TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-                fail("cannot convert YCbCr to RGB");
-            [[fallthrough]];
-        case PHOTOMETRIC_RGB:
-            layout.kind = Kind::Rgb;
-            colourSamples = 3;
-            break;
+// Decoded bytes one compressed byte can give at most, for the codecs that have such a
+// bound; 0 for those that have none (Zstandard, LZMA, JBIG and the like), whose pictures
+// are held to their own size.
+std::uint64_t maxRatio(std::uint16_t compression, std::uint64_t rowBytes) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:  // a run of 128 bytes from 2
+            return 64;
+        case COMPRESSION_LZW:  // strings one byte longer a code, 4094 codes a table: ~1363
+            return 1400;
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE:
+            return kDeflateMaxRatio;
+        case COMPRESSION_JPEG:  // Huffman: a bit at least for an 8 x 8 block of up to 192 bytes
+            return std::uint64_t{8} * 192;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:  // a bit at least for a row
+            return 8 * rowBytes;
         default:
-            fail("photometric interpretation " + std::to_string(photometric) + " is not supported");
+            return 0;
     }
-    if (layout.samplesPerPixel < colourSamples)
-        fail(std::to_string(layout.samplesPerPixel) + " samples per pixel are too few");
-
-    checkBits(layout);
-    readAlpha(tiff, colourSamples, layout);
-    if (layout.kind == Kind::Palette) readPalette(tiff, layout);
-    return layout;
 }
 
 // Reads the picture band by band (a strip's or a row of tiles' height) into interleaved
-// rows of the file's own samples, and converts each row as it completes.
+// rows of the file's own samples, and converts each row as it completes. Constructing one
+// checks the layout and what the file can justify, and allocates nothing.
 class BandReader {
   public:
-    BandReader(TIFF* tiff, const TiffMemory& memory, const Layout& layout, std::uint32_t width,
+    BandReader(const TiffSession& session, const TiffLayout& layout, std::uint32_t width,
                std::uint32_t height, std::size_t maxMemory)
-        : tiff_(tiff), memory_(memory), layout_(layout), width_(width), height_(height) {
+        : session_(session),
+          tiff_(session.tiff.get()),
+          layout_(layout),
+          width_(width),
+          height_(height) {
         const std::uint64_t pixelBits =
             std::uint64_t(layout.bits) * std::uint64_t(layout.samplesPerPixel);
         rowBytes_ = (std::uint64_t(width) * pixelBits + 7) / 8;
         planeRowBytes_ = layout.separatePlanes
                              ? std::uint64_t(width) * std::uint64_t(layout.bits) / 8
                              : rowBytes_;
-        if (TIFFIsTiled(tiff)) {
-            std::uint32_t tileWidth = 0;
-            std::uint32_t tileHeight = 0;
-            TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-            TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-            if (tileWidth == 0 || tileHeight == 0) fail("the tile size is missing");
-            tileWidth_ = tileWidth;
-            bandRows_ = tileHeight;
-            tileBytes_ = TIFFTileSize64(tiff);
-            tileRowBytes_ = TIFFTileRowSize64(tiff);
-            if ((layout.bits < 8 &&
-                 std::uint64_t(tileWidth) * std::uint64_t(layout.bits) % 8 != 0) ||
-                tileRowBytes_ * tileHeight > tileBytes_)
-                fail("the tile layout is inconsistent");
-            if (tileBytes_ == 0 || tileBytes_ > maxMemory)
-                fail("tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) +
-                     " pixels need more memory than the limit of " + std::to_string(maxMemory) +
-                     " bytes");
-        } else {
-            std::uint32_t rowsPerStrip = 0;
-            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-            bandRows_ = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
-            if (TIFFScanlineSize64(tiff) != planeRowBytes_)
-                fail("the strips' row size is inconsistent");
-        }
+        if (TIFFIsTiled(tiff_))
+            planTiles(maxMemory);
+        else
+            planStrips();
         bandRows_ = std::min(bandRows_, height);
         const std::uint64_t planes =
             layout.separatePlanes ? std::uint64_t(layout.samplesPerPixel) : 1;
         const std::uint64_t bandBytes = std::uint64_t(bandRows_) * rowBytes_ * (planes > 1 ? 2 : 1);
         if (bandBytes > maxMemory)
-            fail("strips of " + std::to_string(bandRows_) +
-                 " rows need more memory than the limit of " + std::to_string(maxMemory) +
-                 " bytes");
-        // 16-bit words so that wide samples are read through their own type.
-        band_.resize(std::size_t((std::uint64_t(bandRows_) * rowBytes_ + 1) / 2));
-        if (planes > 1) planeBand_.resize(std::size_t(bandRows_ * planeRowBytes_));
-        if (tileBytes_ > 0) tile_.resize(std::size_t(tileBytes_));
+            failPicture(kTiff, "strips of " + std::to_string(bandRows_) +
+                                   " rows need more memory than the limit of " +
+                                   std::to_string(maxMemory) + " bytes");
+        ratio_ = maxRatio(layout.compression, planeRowBytes_);
+        // The whole picture must come out of the file before any band is set aside for it.
+        requireJustified(kTiff, pictureBytes(), session.memory.readable.size(), ratio_);
     }
+
+    // The bytes the whole picture takes as stored, once decoded.
+    std::uint64_t pictureBytes() const { return std::uint64_t(height_) * rowBytes_; }
 
     template <class RowDone>
     void read(RowDone rowDone) {
         const int planes = layout_.separatePlanes ? layout_.samplesPerPixel : 1;
+        allocate(planes > 1);
         for (std::uint32_t top = 0; top < height_; top += bandRows_) {
             const std::uint32_t rows = std::min(bandRows_, height_ - top);
             for (int plane = 0; plane < planes; ++plane) {
-                std::uint8_t* target = planes > 1 ? planeBand_.data() : bandBytes();
+                std::uint8_t* target = planes > 1 ? planeBand_.get() : bandBytes();
                 if (tileBytes_ > 0)
                     readTiles(top, rows, plane, target);
                 else
@@ -204,13 +134,64 @@ class BandReader {
     }
 
   private:
-    std::uint8_t* bandBytes() { return reinterpret_cast<std::uint8_t*>(band_.data()); }
+    std::uint8_t* bandBytes() { return reinterpret_cast<std::uint8_t*>(band_.get()); }
+
+    void planTiles(std::size_t maxMemory) {
+        std::uint32_t tileWidth = 0;
+        std::uint32_t tileHeight = 0;
+        TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tileHeight);
+        if (tileWidth == 0 || tileHeight == 0) failInvalid(kTiff, "its tile size is missing");
+        tileWidth_ = tileWidth;
+        bandRows_ = tileHeight;
+        tileBytes_ = TIFFTileSize64(tiff_);
+        tileRowBytes_ = TIFFTileRowSize64(tiff_);
+        if ((layout_.bits < 8 && std::uint64_t(tileWidth) * std::uint64_t(layout_.bits) % 8 != 0) ||
+            tileRowBytes_ * tileHeight > tileBytes_)
+            failInvalid(kTiff, "its tile layout is inconsistent");
+        if (tileBytes_ == 0 || tileBytes_ > maxMemory)
+            failPicture(kTiff, "tiles of " + std::to_string(tileWidth) + " x " +
+                                   std::to_string(tileHeight) +
+                                   " pixels need more memory than the limit of " +
+                                   std::to_string(maxMemory) + " bytes");
+    }
+
+    void planStrips() {
+        std::uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        bandRows_ = std::clamp<std::uint32_t>(rowsPerStrip, 1, height_);
+        if (TIFFScanlineSize64(tiff_) != planeRowBytes_)
+            failInvalid(kTiff, "its strips' row size is inconsistent");
+    }
+
+    // Uncleared, so that a band's pages become resident only as strips fill them. 16-bit
+    // words so that wide samples are read through their own type.
+    void allocate(bool planes) {
+        band_ = std::make_unique_for_overwrite<std::uint16_t[]>(
+            std::size_t((std::uint64_t(bandRows_) * rowBytes_ + 1) / 2));
+        if (planes)
+            planeBand_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+                std::size_t(bandRows_ * planeRowBytes_));
+        if (tileBytes_ > 0)
+            tile_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(tileBytes_));
+    }
+
+    // A strip or tile is decoded only when it lies within the file and its bytes can give
+    // what it decodes to.
+    void checkStrile(std::uint32_t strile, std::uint64_t decodedBytes) const {
+        const std::uint64_t fileBytes = session_.memory.readable.size();
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff_, strile);
+        const std::uint64_t bytes = TIFFGetStrileByteCount(tiff_, strile);
+        if (offset > fileBytes || bytes > fileBytes - offset) failTruncated(kTiff);
+        requireJustified(kTiff, decodedBytes, bytes, ratio_);
+    }
 
     void readStrip(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target) {
         const std::uint32_t strip = TIFFComputeStrip(tiff_, top, std::uint16_t(plane));
         const tmsize_t wanted = tmsize_t(rows * planeRowBytes_);
+        checkStrile(strip, std::uint64_t(wanted));
         if (TIFFReadEncodedStrip(tiff_, strip, target, wanted) < wanted)
-            failLibrary(memory_, "strip " + std::to_string(strip) + " is truncated or damaged");
+            failLibrary(session_, "strip " + std::to_string(strip) + " is damaged");
     }
 
     void readTiles(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target) {
@@ -219,16 +200,17 @@ class BandReader {
             std::uint64_t(layout_.separatePlanes ? 1 : layout_.samplesPerPixel);
         for (std::uint32_t left = 0; left < width_; left += tileWidth_) {
             const std::uint32_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
-            if (TIFFReadEncodedTile(tiff_, tile, tile_.data(), tmsize_t(tileBytes_)) <
+            checkStrile(tile, tileBytes_);
+            if (TIFFReadEncodedTile(tiff_, tile, tile_.get(), tmsize_t(tileBytes_)) <
                 tmsize_t(tileBytes_))
-                failLibrary(memory_, "tile " + std::to_string(tile) + " is truncated or damaged");
+                failLibrary(session_, "tile " + std::to_string(tile) + " is damaged");
             // Tile widths are multiples of 16, so a tile's first pixel starts a byte.
             const std::uint64_t offset = std::uint64_t(left) * pixelBits / 8;
             const std::uint64_t columns = std::min<std::uint64_t>(tileWidth_, width_ - left);
             const std::uint64_t bytes =
                 std::min((columns * pixelBits + 7) / 8, planeRowBytes_ - offset);
             for (std::uint32_t r = 0; r < rows; ++r)
-                std::copy_n(tile_.data() + r * tileRowBytes_, bytes,
+                std::copy_n(tile_.get() + r * tileRowBytes_, bytes,
                             target + r * planeRowBytes_ + offset);
         }
     }
@@ -237,16 +219,16 @@ class BandReader {
         const std::size_t sampleBytes = std::size_t(layout_.bits / 8);
         const std::size_t pixelBytes = sampleBytes * std::size_t(layout_.samplesPerPixel);
         for (std::uint32_t r = 0; r < rows; ++r) {
-            const std::uint8_t* from = planeBand_.data() + r * planeRowBytes_;
+            const std::uint8_t* from = planeBand_.get() + r * planeRowBytes_;
             std::uint8_t* to = bandBytes() + r * rowBytes_ + std::size_t(plane) * sampleBytes;
             for (std::uint32_t x = 0; x < width_; ++x)
                 std::copy_n(from + x * sampleBytes, sampleBytes, to + x * pixelBytes);
         }
     }
 
+    const TiffSession& session_;
     TIFF* tiff_;
-    const TiffMemory& memory_;
-    const Layout& layout_;
+    const TiffLayout& layout_;
     std::uint32_t width_;
     std::uint32_t height_;
     std::uint64_t rowBytes_ = 0;
@@ -255,14 +237,16 @@ class BandReader {
     std::uint32_t tileWidth_ = 0;
     std::uint64_t tileBytes_ = 0;
     std::uint64_t tileRowBytes_ = 0;
-    std::vector<std::uint16_t> band_;
-    std::vector<std::uint8_t> planeBand_;
-    std::vector<std::uint8_t> tile_;
+    std::uint64_t ratio_ = 0;
+    std::unique_ptr<std::uint16_t[]> band_;
+    std::unique_ptr<std::uint8_t[]> planeBand_;
+    std::unique_ptr<std::uint8_t[]> tile_;
 };
 
 // Palette indices of any depth and grey of fewer than 8 bits: one packed sample a pixel,
 // looked up or stretched to 0..255 (8-bit grey goes the shared conversion's faster way).
-void convertPackedRow(const std::uint8_t* row, const Layout& layout, std::uint8_t* bgr, int width) {
+void convertPackedRow(const std::uint8_t* row, const TiffLayout& layout, std::uint8_t* bgr,
+                      int width) {
     const unsigned bits = unsigned(layout.bits);
     const unsigned maxValue = (1u << bits) - 1;
     for (int x = 0; x < width; ++x) {
@@ -274,7 +258,7 @@ void convertPackedRow(const std::uint8_t* row, const Layout& layout, std::uint8_
             value = (unsigned(row[bit / 8]) >> (8 - bits - bit % 8)) & maxValue;
         }
         std::uint8_t* out = bgr + 3 * std::size_t(x);
-        if (layout.kind == Kind::Palette) {
+        if (layout.kind == TiffKind::Palette) {
             out[0] = layout.palette[2][value];
             out[1] = layout.palette[1][value];
             out[2] = layout.palette[0][value];
@@ -287,7 +271,7 @@ void convertPackedRow(const std::uint8_t* row, const Layout& layout, std::uint8_
 }
 
 template <class Sample>
-void invertGrey(Sample* samples, const Layout& layout, int width, Sample maxValue) {
+void invertGrey(Sample* samples, const TiffLayout& layout, int width, Sample maxValue) {
     for (int x = 0; x < width; ++x) {
         Sample& grey = samples[std::size_t(x) * std::size_t(layout.samplesPerPixel)];
         grey = Sample(maxValue - grey);
@@ -298,31 +282,38 @@ void invertGrey(Sample* samples, const Layout& layout, int width, Sample maxValu
 
 PictureInfo decodeTiff(std::span<const std::uint8_t> file, RowSink& sink,
                        const DecodeOptions& options) {
-    TiffMemory memory;
-    memory.readable = file;
-    const TiffHandle tiff = openTiff(memory, "rm", options.maxWorkingMemory);
-    if (!tiff) failLibrary(memory, "file is damaged");
+    TiffSession session;
+    open(session, file, libraryMemoryLimit(file.size(), options), true);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height))
-        fail("the picture's size is missing");
-    checkPictureSize(PictureFormat::Tiff, width, height, options);
-    const Layout layout = readLayout(tiff.get());
-    BandReader reader(tiff.get(), memory, layout, width, height, options.maxWorkingMemory);
+    if (!TIFFGetField(session.tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(session.tiff.get(), TIFFTAG_IMAGELENGTH, &height))
+        failInvalid(kTiff, "its picture size is missing");
+    checkPictureSize(kTiff, width, height, options);
+    TiffLayout layout = readTiffLayout(session.tiff.get());
+    std::uint64_t pictureBytes = 0;
+    {
+        const BandReader plan(session, layout, width, height, options.maxWorkingMemory);
+        pictureBytes = plan.pictureBytes();
+    }
+    // Decoding may need blocks of the picture's own size (a codec's buffer for a strip):
+    // opened again, now with that allowance.
+    open(session, file, libraryMemoryLimit(file.size() + pictureBytes, options), false);
+    layout = readTiffLayout(session.tiff.get());
+    BandReader reader(session, layout, width, height, options.maxWorkingMemory);
 
     PictureInfo info;
     info.format = PictureFormat::Tiff;
     info.width = int(width);
     info.height = int(height);
-    info.sourceGrey = layout.kind == Kind::Grey;
+    info.sourceGrey = layout.kind == TiffKind::Grey;
     sink.start(info);
 
-    const SampleLayout samples{layout.samplesPerPixel, layout.kind == Kind::Rgb, layout.alphaIndex,
-                               layout.premultiplied};
+    const SampleLayout samples{layout.samplesPerPixel, layout.kind == TiffKind::Rgb,
+                               layout.alphaIndex, layout.premultiplied};
     reader.read([&](int y, std::uint8_t* row) {
         std::uint8_t* bgr = sink.row(y);
-        if (layout.kind == Kind::Palette || layout.bits < 8) {
+        if (layout.kind == TiffKind::Palette || layout.bits < 8) {
             convertPackedRow(row, layout, bgr, info.width);
         } else if (layout.bits == 8) {
             if (layout.minIsWhite) invertGrey<std::uint8_t>(row, layout, info.width, 255);

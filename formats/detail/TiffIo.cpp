@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace greylab::formats::detail {
 namespace {
@@ -23,6 +24,7 @@ tmsize_t readMemory(thandle_t handle, void* to, tmsize_t size) {
     const std::uint64_t count = std::min<std::uint64_t>(available, std::uint64_t(size));
     std::memcpy(to, memory.readable.data() + memory.position, count);
     memory.position += count;
+    if (count < std::uint64_t(size)) memory.readPastEnd = true;
     return tmsize_t(count);
 }
 
@@ -59,8 +61,12 @@ int noMapping(thandle_t, void**, toff_t*) { return 0; }
 
 void noUnmapping(thandle_t, void*, toff_t) {}
 
-int keepFirstError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+int keepFirstError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
     auto& memory = *static_cast<TiffMemory*>(user);
+    // libtiff's allocators report a block over the open options' limit under their names.
+    const std::string_view where = module != nullptr ? module : "";
+    if (where.starts_with("_TIFF") && where.find("alloc") != std::string_view::npos)
+        memory.allocationRefused = true;
     if (!memory.firstError.empty()) return 1;
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);

@@ -19,7 +19,12 @@ struct TiffMemory {
     std::vector<std::uint8_t>* writable = nullptr;  // writing
     std::uint64_t position = 0;
     bool writeFailed = false;
-    // The first error libtiff reported, on one line.
+    // A read asked for bytes past the end of the file: what a failure then means.
+    bool readPastEnd = false;
+    // libtiff wanted a block above the allocation limit it was opened with.
+    bool allocationRefused = false;
+    // The first error libtiff reported, on one line; kept for a writer's messages only,
+    // since a reader reports faults in its own words.
     std::string firstError;
 };
 

@@ -369,6 +369,15 @@ class UsageTest(BatchTest):
         self.assert_exit(result, 0)
         self.assertRegex(result.stdout.decode(), r"^greylab-batch \d+\.\d+\.\d+\n$")
 
+    def test_help_states_the_conversions_exactly(self):
+        text = self.run_batch("--help").stdout.decode()
+        for formula in ("v8 = floor((v * 255 + floor(maxval / 2)) / maxval)",
+                        "v8 = floor((n * 255 + floor(M * M / 2)) / (M * M)),  "
+                        "n = c * a + M * (M - a)",
+                        "grey = floor((B + G + R) / 3)",
+                        "of a stream of\nseveral pictures the first is read"):
+            self.assertIn(formula, text)
+
     def test_help_and_version_win_over_errors_before_double_dash(self):
         help_text = self.run_batch("--help").stdout
         version = self.run_batch("--version").stdout

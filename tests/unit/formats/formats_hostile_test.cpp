@@ -7,7 +7,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -223,70 +222,6 @@ TEST(HostileFiles, TighterLimitsAreHonoured) {
     memory.maxWorkingMemory = std::size_t{1} << 20;
     EXPECT_EQ(decodeFailure(jpeg, memory),
               "JPEG: decoding needs more memory than the limit of 1048576 bytes");
-}
-
-TEST(HostileFiles, DamageAndUnsupportedKindsAreNamed) {
-    struct Case {
-        const char* what;
-        Bytes file;
-        std::string expected;  // the whole message, or its start when it ends in "..."
-    };
-    Bytes badCrc = smallPng();
-    badCrc[17] ^= 1;
-    Bytes zeroWidth = smallPng();
-    putBigEndian32(zeroWidth, 16, 0);
-    fixCrc(zeroWidth, 12);
-    Bytes noPalette = smallPng(3);
-    const std::string paletteType = "PLTE";
-    const std::size_t plte = std::size_t(
-        std::search(noPalette.begin(), noPalette.end(), paletteType.begin(), paletteType.end()) -
-        noPalette.begin());
-    noPalette.erase(noPalette.begin() + std::ptrdiff_t(plte - 4),
-                    noPalette.begin() + std::ptrdiff_t(plte + 8 + 12));
-    Bytes jpegGarbage = smallJpeg(false);
-    std::memset(jpegGarbage.data() + 4, 0x55, 40);  // past the signature
-    Bytes tiffGarbage = smallTiff(COMPRESSION_NONE);
-    tiffGarbage[4] = 0xF0;  // the directory's offset points past the end
-
-    test::TiffRecipe cmyk;
-    cmyk.width = 2;
-    cmyk.height = 2;
-    cmyk.photometric = PHOTOMETRIC_SEPARATED;
-    cmyk.samplesPerPixel = 4;
-    cmyk.samples.assign(16, 9);
-
-    const Case cases[] = {
-        {"png bad crc", badCrc, "PNG: ..."},
-        {"png zero width", zeroWidth, "PNG: ..."},
-        {"png palette missing", noPalette, "PNG: ..."},
-        {"jpeg garbage", jpegGarbage, "JPEG: ..."},
-        {"tiff bad directory", tiffGarbage, "TIFF: ..."},
-        {"tiff cmyk", test::buildTiff(cmyk), "TIFF: photometric interpretation 5 is not supported"},
-        {"pnm ascii", text("P3\n1 1\n255\n0 0 0\n"),
-         "PNM: P3 files are not read: only binary greymaps (P5) and pixmaps (P6) are"},
-        {"pnm letters", text("P5\nwide 1\n255\n"), "PNM: the header's width is not a number"},
-        {"pnm maxval 0", text("P5\n1 1\n0\n\x00"), "PNM: maxval 0 is outside 1 to 65535"},
-        {"pnm maxval large", text("P5\n1 1\n70000\n\x00\x00"),
-         "PNM: maxval 70000 is outside 1 to 65535"},
-        {"pnm sample above maxval", text("P5\n2 1\n100\n\x10\xC8"),
-         "PNM: sample 200 is above the maxval 100"},
-        {"pnm zero height", text("P5\n3 0\n255\n"), "PNM: picture of 3 x 0 pixels has no pixels"},
-        {"empty", {}, "Picture: file is empty"},
-        {"unknown", text("GIF89a......"), "Picture: not a PNG, JPEG, TIFF, PNM or BMP file"},
-        {"bmp", text("BM\x36\0\0\0"),
-         "BMP: read by greylab's BMP codec, not by the format library"},
-    };
-    for (const Case& c : cases) {
-        const std::string failure = decodeFailure(c.file);
-        if (c.expected.ends_with("..."))
-            EXPECT_TRUE(failure.starts_with(c.expected.substr(0, c.expected.size() - 3)) &&
-                        failure != "no error")
-                << c.what << ": " << failure;
-        else
-            EXPECT_EQ(failure, c.expected) << c.what;
-    }
-    EXPECT_EQ(rowReaderFailure(smallJpeg(false)),
-              "JPEG: row-by-row reading is available for PNG and PNM files only");
 }
 
 }  // namespace

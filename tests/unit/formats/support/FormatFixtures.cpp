@@ -71,6 +71,26 @@ std::uint8_t overWhite16(std::uint64_t c, std::uint64_t a) {
     return std::uint8_t(roundDiv((c * a + 65535ull * (65535 - a)) * 255, 65535ull * 65535ull));
 }
 
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes deflated(const Bytes& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    Bytes out(size);
+    compress2(out.data(), &size, data.data(), uLong(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+Bytes bigEndian32(std::uint32_t value) {
+    Bytes out;
+    put32(out, value);
+    return out;
+}
+
+std::uint8_t overWhiteAt(std::uint64_t c, std::uint64_t a, std::uint64_t maxval) {
+    return std::uint8_t(roundDiv((c * a + maxval * (maxval - a)) * 255, maxval * maxval));
+}
+
 std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
                                       std::uint32_t seed) {
     std::vector<std::uint16_t> values(count);
@@ -230,9 +250,17 @@ Bytes buildJpeg(const JpegRecipe& recipe) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, recipe.quality, TRUE);
     if (recipe.progressive) jpeg_simple_progression(&info);
+    info.arith_code = recipe.arithmetic ? TRUE : FALSE;
+    info.restart_interval = recipe.restartInterval;
+    if (recipe.components == 3) {
+        info.comp_info[0].h_samp_factor = recipe.lumaSampling;
+        info.comp_info[0].v_samp_factor = recipe.lumaSampling;
+    }
     jpeg_start_compress(&info, TRUE);
     if (!recipe.app1.empty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, recipe.app1.data(), unsigned(recipe.app1.size()));
+    for (const auto& [marker, payload] : recipe.markers)
+        jpeg_write_marker(&info, marker, payload.data(), unsigned(payload.size()));
     const std::size_t rowBytes = std::size_t(recipe.width) * std::size_t(recipe.components);
     for (int y = 0; y < recipe.height; ++y) {
         JSAMPROW row = const_cast<JSAMPLE*>(recipe.samples.data() + std::size_t(y) * rowBytes);
@@ -357,7 +385,15 @@ struct GrowingFile {
     std::uint64_t position = 0;
 };
 
-tmsize_t tiffRead(thandle_t, void*, tmsize_t) { return 0; }
+// Reads a fixture, and reads back what a writer wrote when it links a further directory.
+tmsize_t tiffRead(thandle_t h, void* to, tmsize_t size) {
+    auto& f = *static_cast<GrowingFile*>(h);
+    if (size <= 0 || f.position >= f.bytes.size()) return 0;
+    const std::size_t count = std::min<std::size_t>(std::size_t(size), f.bytes.size() - f.position);
+    std::memcpy(to, f.bytes.data() + f.position, count);
+    f.position += count;
+    return tmsize_t(count);
+}
 tmsize_t tiffWrite(thandle_t h, void* from, tmsize_t size) {
     auto& f = *static_cast<GrowingFile*>(h);
     if (f.bytes.size() < f.position + std::uint64_t(size))
@@ -381,11 +417,25 @@ void tiffUnmap(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-Bytes buildTiff(const TiffRecipe& recipe) {
-    GrowingFile file;
-    TIFF* tiff = TIFFClientOpen("fixture", "w", &file, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                                tiffSize, tiffMap, tiffUnmap);
-    if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
+namespace {
+
+// The tags a camera, a scanner or an editor adds that change no pixel.
+void describe(TIFF* tiff) {
+    TIFFSetField(tiff, TIFFTAG_SOFTWARE, "greylab format fixtures");
+    TIFFSetField(tiff, TIFFTAG_ARTIST, "nobody");
+    TIFFSetField(tiff, TIFFTAG_DATETIME, "2024:01:02 03:04:05");
+    TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, "a seed");
+    TIFFSetField(tiff, TIFFTAG_DOCUMENTNAME, "seed.tif");
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0F);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0F);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    const Bytes profile(128, 7);
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, std::uint32_t(profile.size()), profile.data());
+}
+
+// One directory: the picture as the recipe says.
+void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
     const std::size_t spp = std::size_t(recipe.samplesPerPixel);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, recipe.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, recipe.height);
@@ -395,6 +445,8 @@ Bytes buildTiff(const TiffRecipe& recipe) {
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, recipe.compression);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  recipe.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (recipe.sampleFormat != SAMPLEFORMAT_UINT)
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, recipe.sampleFormat);
     if (recipe.extraSample >= 0) {
         const std::uint16_t extra = std::uint16_t(recipe.extraSample);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -405,6 +457,8 @@ Bytes buildTiff(const TiffRecipe& recipe) {
                      recipe.colourMap.data() + 2 * n);
     }
     if (recipe.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+    if (recipe.predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, recipe.predictor);
+    if (recipe.describedTags) describe(tiff);
     // YCbCr from RGB rows: libjpeg converts as it compresses.
     if (recipe.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -454,27 +508,27 @@ Bytes buildTiff(const TiffRecipe& recipe) {
                 TIFFWriteScanline(tiff, row.data(), y, std::uint16_t(plane));
             }
     }
-    TIFFClose(tiff);
-    return file.bytes;
-}
-
-namespace {
-
-tmsize_t tiffReadFixed(thandle_t h, void* to, tmsize_t size) {
-    auto& f = *static_cast<GrowingFile*>(h);
-    const std::uint64_t n = std::min<std::uint64_t>(
-        std::uint64_t(size), f.bytes.size() - std::min<std::uint64_t>(f.position, f.bytes.size()));
-    std::memcpy(to, f.bytes.data() + f.position, n);
-    f.position += n;
-    return tmsize_t(n);
 }
 
 }  // namespace
 
+Bytes buildTiff(const TiffRecipe& recipe) {
+    GrowingFile file;
+    TIFF* tiff = TIFFClientOpen("fixture", recipe.bigTiff ? "w8" : "w", &file, tiffRead, tiffWrite,
+                                tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+    if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
+    for (int page = 0; page < recipe.pages; ++page) {
+        if (page > 0) TIFFWriteDirectory(tiff);
+        writeTiffPage(tiff, recipe);
+    }
+    TIFFClose(tiff);
+    return file.bytes;
+}
+
 Bytes plainTiffDecode(const Bytes& file) {
     GrowingFile source{file, 0};
-    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffReadFixed, tiffWrite, tiffSeek,
-                                tiffClose, tiffSize, tiffMap, tiffUnmap);
+    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                tiffSize, tiffMap, tiffUnmap);
     if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace greylab::formats::test {
@@ -44,6 +45,11 @@ struct JpegRecipe {
     bool progressive = false;
     int quality = 90;
     Bytes app1;  // written as an APP1 segment when not empty
+    // Further segments, (marker, payload), written after app1: comments, ICC, Adobe...
+    std::vector<std::pair<int, Bytes>> markers;
+    bool arithmetic = false;       // arithmetic coding instead of Huffman
+    unsigned restartInterval = 0;  // MCUs between restart markers; 0: none
+    int lumaSampling = 2;          // horizontal and vertical factor of the first component
     // Row-major samples, `components` a pixel (RGB order for colour).
     Bytes samples;
 };
@@ -71,7 +77,12 @@ struct TiffRecipe {
     bool separatePlanes = false;
     std::uint32_t tileSize = 0;  // 0: strips
     std::uint32_t rowsPerStrip = 2;
-    std::vector<std::uint16_t> samples;    // row-major, samplesPerPixel a pixel
+    bool bigTiff = false;
+    int predictor = 1;                   // 2: horizontal differencing (LZW, deflate)
+    bool describedTags = false;          // software, dates, resolution, an ICC profile and the like
+    int pages = 1;                       // the same picture again in further directories
+    int sampleFormat = 1;                // 1 unsigned, 2 signed, 3 floating point
+    std::vector<std::uint16_t> samples;  // row-major, samplesPerPixel a pixel
     std::vector<std::uint16_t> colourMap;  // 3 x 2^bits, red then green then blue
 };
 
@@ -89,6 +100,11 @@ Bytes buildPnm(bool grey, int width, int height, int maxval,
 
 // --- Shared ------------------------------------------------------------------------------
 
+Bytes bytesOf(const std::string& text);
+// zlib's compression at its best.
+Bytes deflated(const Bytes& data);
+Bytes bigEndian32(std::uint32_t value);
+
 // A deterministic spread of sample values in 0..maxValue, with both ends included.
 std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
                                       std::uint32_t seed);
@@ -96,5 +112,7 @@ std::vector<std::uint16_t> sampleRamp(std::size_t count, std::uint32_t maxValue,
 std::uint8_t narrow16(std::uint32_t v);
 std::uint8_t overWhite8(std::uint32_t c, std::uint32_t a);
 std::uint8_t overWhite16(std::uint64_t c, std::uint64_t a);
+// Colour c under alpha a, both 0..maxval, laid over white and rounded once to 0..255.
+std::uint8_t overWhiteAt(std::uint64_t c, std::uint64_t a, std::uint64_t maxval);
 
 }  // namespace greylab::formats::test

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Small files that declare far more than they hold: text chunks of a gigabyte, pictures of
+16384 x 16384 pixels with a few bytes of data, strips and segments reaching past the end,
+arrays of a quarter of a billion entries. Each is at most 64 KiB. greylab-batch must refuse
+each alone with one line naming its format, before it allocates what the file declares:
+the process's peak resident set stays under 64 MB, file by file on either path and for all
+of them in one run with two jobs.
+
+The peak is the child's own maximum resident set (os.wait4), which counts what this Python
+process held when it forked the child: an upper bound, some 17 MB above the program's own.
+Skipped under the sanitizers (GREYLAB_SANITIZED=1), which add memory of their own.
+
+Usage: test_hostile_memory.py PATH/TO/greylab-batch [unittest arguments]"""
+
+import base64
+import os
+import struct
+import subprocess
+import unittest
+import zlib
+
+import support
+from support import BatchTest
+from oracle import png
+
+LIMIT_BYTES = 64 * 1000 * 1000
+SIDE = 16384
+
+# libpng's public crash reproducer: a 1 x 1 picture whose zTXt chunk declares 2^30 bytes.
+ISSUE_PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABAQMAAAAl21bKP////3pUWHRreXvxAAAAA"
+                             "ElFTkSuQmCC")
+
+
+def lying_chunk(kind, length, payload=b"ky{"):
+    """A chunk that declares `length` bytes and holds a few."""
+    return struct.pack(">I", length) + kind + payload + b"\0\0\0\0"
+
+
+def png_file(width, height, depth, colour, chunks, interlace=0):
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    return png.SIGNATURE + png.chunk(b"IHDR", header) + chunks + png.chunk(b"IEND", b"")
+
+
+def png_cases():
+    zero_rows = zlib.compress(bytes(40 * 1024 * 1024), 9)  # 40 MiB of rows in ~40 KiB
+    return {
+        "issue.png": ISSUE_PNG,
+        "long-iccp.png": png_file(1, 1, 8, png.GREY, lying_chunk(b"iCCP", 0x7FFFFFFF)),
+        "long-text.png": png_file(2, 2, 8, png.RGB, lying_chunk(b"tEXt", 0x7FFFFFF0) +
+                                  png.chunk(b"IDAT", zlib.compress(bytes(14)))),
+        "long-private.png": png_file(1, 1, 8, png.GREY, lying_chunk(b"prVt", 0x40000000)),
+        "side-16384.png": png_file(SIDE, SIDE, 8, png.GREY, png.chunk(b"IDAT", zero_rows)),
+        "side-16384-adam7.png": png_file(SIDE, SIDE, 16, png.RGBA,
+                                         png.chunk(b"IDAT", zero_rows), interlace=1),
+    }
+
+
+def jpeg_base(*options):
+    ppm = support.as_ppm(support.smooth_picture(48, 32))
+    return subprocess.run(["cjpeg", *options], input=ppm, stdout=subprocess.PIPE, check=True,
+                          timeout=60).stdout
+
+
+def with_frame(data, width, height):
+    for marker in (b"\xff\xc0", b"\xff\xc2"):
+        at = data.find(marker)
+        if at >= 0:
+            return data[:at + 5] + struct.pack(">HH", height, width) + data[at + 9:]
+    raise AssertionError("no frame header")
+
+
+def jpeg_cases():
+    baseline = jpeg_base("-quality", "90")
+    progressive = jpeg_base("-progressive", "-grayscale")
+    app1 = b"\xff\xe1" + struct.pack(">H", 0xFFF0) + b"Exif\0\0" + bytes(64)
+    return {
+        "side-16384.jpg": with_frame(baseline, SIDE, SIDE),
+        "side-16384-progressive.jpg": with_frame(progressive, SIDE, SIDE),
+        "long-app1.jpg": baseline[:2] + app1,
+        "many-app1.jpg": baseline[:2] + (b"\xff\xe1\x00\x10" + bytes(14)) * 2000 + app1,
+    }
+
+
+def tiff_file(entries, data=b""):
+    """A little-endian TIFF: the data at offset 8, then the directory of (tag, type, values);
+    values of more than four bytes after it."""
+    directory = 8 + len(data)
+    extra_at = directory + 2 + 12 * len(entries) + 4
+    table, extra = b"", b""
+    for tag, kind, values in sorted(entries):
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
+        if len(packed) <= 4:
+            table += struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0")
+        else:
+            table += struct.pack("<HHII", tag, kind, len(values), extra_at + len(extra))
+            extra += packed
+    return (b"II*\0" + struct.pack("<I", directory) + data + struct.pack("<H", len(entries)) +
+            table + b"\0\0\0\0" + extra)
+
+
+def tiff_picture(width, height, compression, data, rows_per_strip=None, tile=None,
+                 samples=3, strip_count=None):
+    photometric = 2 if samples == 3 else 1
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * samples),
+               (259, 3, [compression]), (262, 3, [photometric]), (277, 3, [samples])]
+    if tile:
+        entries += [(322, 4, [tile]), (323, 4, [tile]), (324, 4, [8]), (325, 4, [len(data)])]
+    else:
+        entries += [(273, 4, [8] * (strip_count or 1)), (278, 4, [rows_per_strip or height]),
+                    (279, 4, [len(data)] * (strip_count or 1))]
+    return tiff_file(entries, data)
+
+
+def tiff_cases():
+    garbage = bytes((i * 131 + 7) % 256 for i in range(30000))
+    # A quarter of a billion strips, one row each: the offsets' and counts' arrays would
+    # take 1 GiB each, and are said to lie far past the end of the file.
+    huge_arrays = tiff_file([(256, 4, [1]), (257, 4, [1 << 28]), (258, 3, [8]), (259, 3, [1]),
+                             (262, 3, [1]), (277, 3, [1]), (278, 4, [1]), (273, 4, [0] * 2),
+                             (279, 4, [0] * 2)])
+    huge_arrays = bytearray(huge_arrays)
+    # Let both arrays claim 2^28 entries, at an offset far beyond the file.
+    directory = struct.unpack_from("<I", huge_arrays, 4)[0]
+    count = struct.unpack_from("<H", huge_arrays, directory)[0]
+    for i in range(count):
+        at = directory + 2 + 12 * i
+        tag = struct.unpack_from("<H", huge_arrays, at)[0]
+        if tag in (273, 279):
+            struct.pack_into("<II", huge_arrays, at + 4, 1 << 28, 0x7FFF0000)
+    return {
+        "side-16384.tif": tiff_picture(SIDE, SIDE, 1, garbage[:100]),
+        "side-16384-lzw.tif": tiff_picture(SIDE, SIDE, 5, garbage),
+        "side-16384-deflate-tiles.tif": tiff_picture(SIDE, SIDE, 8, garbage, tile=4096),
+        "side-16384-zstd-tiles.tif": tiff_picture(SIDE, SIDE, 50000, garbage, tile=4096),
+        "quarter-billion-strips.tif": bytes(huge_arrays),
+    }
+
+
+def pnm_cases():
+    return {
+        "side-16384.ppm": b"P6\n16384 16384\n255\n" + bytes(100),
+        "side-16384.pgm": b"P2\n16384 16384\n65535\n" + b"1 " * 100,
+        "side-16384.pbm": b"P1\n16384 16384\n" + b"01" * 100,
+        "side-16384-raw.pbm": b"P4\n16384 16384\n" + bytes(100),
+        "side-16384.pam": (b"P7\nWIDTH 16384\nHEIGHT 16384\nDEPTH 4\nMAXVAL 65535\n"
+                           b"TUPLTYPE RGB_ALPHA\nENDHDR\n" + bytes(100)),
+        "one-long-row.pgm": b"P5\n268435456 1\n255\n" + bytes(100),
+    }
+
+
+CASES = {**png_cases(), **jpeg_cases(), **tiff_cases(), **pnm_cases()}
+FORMAT = {"png": "PNG: ", "jpg": "JPEG: ", "tif": "TIFF: ", "ppm": "PNM: ", "pgm": "PNM: ",
+          "pbm": "PNM: ", "pam": "PNM: "}
+
+
+def run_measured(*args, path=None):
+    """Runs greylab-batch; (exit code, standard error, peak resident bytes of that process)."""
+    env = dict(os.environ)
+    env.pop("GREYLAB_BATCH_PATH", None)
+    if path is not None:
+        env["GREYLAB_BATCH_PATH"] = path
+    process = subprocess.Popen([support.EXE, *map(str, args)], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, env=env)
+    stderr = process.stderr.read()
+    process.stderr.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    return process.returncode, stderr.decode(), usage.ru_maxrss * 1024
+
+
+@unittest.skipIf(os.environ.get("GREYLAB_SANITIZED") == "1", "sanitizers add their own memory")
+class HostileMemoryTest(BatchTest):
+    def setUp(self):
+        super().setUp()
+        self.inputs = {name: self.write(f"in/{name}", data) for name, data in CASES.items()}
+        for name, data in CASES.items():
+            self.assertLessEqual(len(data), 64 * 1024, name)
+
+    def check_line(self, name, line):
+        source, _, message = line.partition(": ")
+        self.assertEqual(source, str(self.inputs[name]))
+        self.assertTrue(message.startswith(FORMAT[name.rsplit(".", 1)[1]]), line)
+
+    def test_each_file_alone_within_the_limit(self):
+        peaks = {}
+        for path in (None, "whole"):
+            for name, source in self.inputs.items():
+                with self.subTest(path=path or "default", file=name):
+                    code, stderr, peak = run_measured("-s", "grey", "-d", self.dir / "out",
+                                                      source, path=path)
+                    self.assertEqual(code, 1, stderr)
+                    lines = stderr.splitlines()
+                    self.assertEqual(len(lines), 1, stderr)
+                    self.check_line(name, lines[0])
+                    peaks[(path or "default", name)] = peak
+                    self.assertLess(peak, LIMIT_BYTES, f"{name}: {lines[0]}")
+        worst = max(peaks, key=peaks.get)
+        print(f"\n{len(peaks)} runs; highest peak resident set {peaks[worst] / 1e6:.1f} MB "
+              f"({worst[1]}, {worst[0]} path; limit {LIMIT_BYTES / 1e6:.0f} MB)")
+
+    def test_all_at_once_each_fails_alone(self):
+        code, stderr, peak = run_measured("-s", "grey", "-j", "2", "-d", self.dir / "out",
+                                          *self.inputs.values())
+        self.assertEqual(code, 1)
+        lines = stderr.splitlines()
+        self.assertEqual(len(lines), len(CASES), stderr)
+        by_source = {line.partition(": ")[0]: line for line in lines}
+        for name, source in self.inputs.items():
+            self.check_line(name, by_source[str(source)])
+        self.assertLess(peak, LIMIT_BYTES)
+
+
+if __name__ == "__main__":
+    support.main()
