@@ -61,15 +61,14 @@ PixelArray pixelArgument(const ArrayArgument& given, PixelLayout layout, const c
     const std::string where = std::string(function) + "() argument '" + parameter + "'";
     if (!py::isinstance<py::array>(given.object))
         throw py::type_error(where + " must be a numpy array (uint8, of shape " +
-                             expectedShape(layout) + "), not " +
-                             typeName(given.object));
+                             expectedShape(layout) + "), not " + typeName(given.object));
     const auto argument = py::reinterpret_borrow<py::array>(given.object);
     if (!argument.dtype().equal(py::dtype::of<std::uint8_t>()))
         throw py::type_error(where + " must be a uint8 array of shape " + expectedShape(layout) +
                              ", not an array of " + std::string(py::str(argument.dtype())));
     if (!shapeFits(argument, layout))
-        throw py::value_error(where + " must have the shape " + expectedShape(layout) +
-                              ", not " + shapeText(argument));
+        throw py::value_error(where + " must have the shape " + expectedShape(layout) + ", not " +
+                              shapeText(argument));
     if (argument.shape(0) == 0 || argument.shape(1) == 0)
         throw py::value_error(where + " must have at least one row and one column, not the shape " +
                               shapeText(argument));

@@ -86,8 +86,8 @@ void writeFunction(const PathArgument& path, const ArrayArgument& array,
     const std::string file = pathArgument(path.object, "write", "path");
     const PixelArray pixels = pixelArgument(array, PixelLayout::GreyOrRgb, "write", "array");
     const std::optional<formats::PictureFormat> named = formatArgument(format.object, "write");
-    const auto jpegQuality = static_cast<int>(integerArgument(quality.object, 1, 100, "write",
-                                                              "quality"));
+    const auto jpegQuality =
+        static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
     reporting([&] {
         const TBitmap bitmap = bitmapOfPixels(pixels);
         writePictureFile(bitmap, file, named.value_or(formatForPath(file)), jpegQuality);
@@ -101,8 +101,8 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
     if (isPath(source.object))
         file = pathArgument(source.object, "run", "source");
     else if (py::isinstance<py::array>(source.object))
-        pixels = pixelArgument(ArrayArgument{source.object}, PixelLayout::GreyOrRgb, "run",
-                               "source");
+        pixels =
+            pixelArgument(ArrayArgument{source.object}, PixelLayout::GreyOrRgb, "run", "source");
     else
         throw py::type_error(
             "run() argument 'source' must be a path or a numpy array (uint8, of shape (H, W) "

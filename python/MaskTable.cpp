@@ -22,9 +22,9 @@ py::array weightsOf(const FilterMask& mask) {
 }
 
 std::string reprOf(const FilterMask& mask) {
-    return "Mask(row=" + std::to_string(mask.row) + ", text=" +
-           std::string(py::repr(py::str(std::string(mask.listText)))) + ", short_name=" +
-           std::string(py::repr(py::str(std::string(mask.shortName)))) + ")";
+    return "Mask(row=" + std::to_string(mask.row) +
+           ", text=" + std::string(py::repr(py::str(std::string(mask.listText)))) +
+           ", short_name=" + std::string(py::repr(py::str(std::string(mask.shortName)))) + ")";
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ using namespace greylab::python;
 
 namespace {
 
-constexpr const char* kModuleDoc = R"(greylab's steps on numpy arrays, with exactly the results of greylab's windows
+constexpr const char* kModuleDoc =
+    R"(greylab's steps on numpy arrays, with exactly the results of greylab's windows
 and of greylab-batch: the same code computes them, so they agree byte for byte.
 
 Pictures are numpy arrays of uint8 with row 0 at the top: (H, W, 3) in red,
@@ -59,7 +60,8 @@ Checking your own thresholding against greylab's:
     print(np.count_nonzero(mine != expected), "pixels differ")
 )";
 
-constexpr const char* kReadDoc = R"(The picture file at `path` as an (H, W, 3) uint8 array, red, green, blue.
+constexpr const char* kReadDoc =
+    R"(The picture file at `path` as an (H, W, 3) uint8 array, red, green, blue.
 
 The file is read as greylab-batch reads its inputs: a name ending in .bmp as the
 windows open it, any other name by the file's content (BMP, PNG, JPEG, TIFF,
@@ -70,7 +72,8 @@ Raises greylab.FileError (an OSError) for a file that cannot be opened or read,
 greylab.PictureError (a ValueError) for damaged, unsupported or too large
 content, with greylab-batch's own line for it.)";
 
-constexpr const char* kWriteDoc = R"(Writes `array`, (H, W) grey or (H, W, 3) red, green, blue uint8, as a picture file.
+constexpr const char* kWriteDoc =
+    R"(Writes `array`, (H, W) grey or (H, W, 3) RGB uint8, as a picture file.
 
 The format is `format` when given (bmp, png, jpeg, jpg, tiff, tif, pgm, ppm,
 pnm), otherwise the one the path's extension names, BMP for any other name:
@@ -83,24 +86,28 @@ write leaves an existing file as it was.
 Raises greylab.FileError (an OSError) when the file cannot be created or
 written.)";
 
-constexpr const char* kGreyDoc = R"(The grey tone of `rgb`, an (H, W, 3) uint8 array: (H, W) uint8 of (R + G + B) // 3.
+constexpr const char* kGreyDoc =
+    R"(The grey tone of `rgb`, (H, W, 3) uint8 RGB: (H, W) uint8 of (R + G + B) // 3.
 
 Exactly the grey tone of greylab's windows (their "Grey Tone" command).)";
 
-constexpr const char* kThresholdDoc = R"(`grey`, an (H, W) uint8 array, binarised at `t`: (H, W) uint8, 255 where the value is at least t, 0 elsewhere.
+constexpr const char* kThresholdDoc =
+    R"(`grey`, (H, W) uint8, binarised at `t`: 255 where a value is at least t, else 0.
 
 Exactly "ok" in greylab's thresholding window with the slider at t. t is any
 whole number from -2**31 to 2**31 - 1: below 1 every pixel becomes 255, above
 255 every pixel becomes 0.)";
 
-constexpr const char* kFilterDoc = R"(`grey`, an (H, W) uint8 array, filtered by one of the ten masks: (H, W) uint8.
+constexpr const char* kFilterDoc =
+    R"(`grey`, (H, W) uint8, filtered by one of the ten masks: (H, W) uint8.
 
 Exactly "ok" in greylab's filtering window with the mask selected. `mask` is its
 row number (0 to 9), its text as the window's list shows it or its short name
 ("sobel-x"), in any case, or an entry of greylab.masks. The outermost rows and
 columns of the result are 0; the module's help gives the rule for the others.)";
 
-constexpr const char* kRunDoc = R"(greylab-batch's steps on a picture file or an array; the result as an array.
+constexpr const char* kRunDoc =
+    R"(greylab-batch's steps on a picture file or an array; the result as an array.
 
 `source` is a path, read as read() reads it, or an (H, W, 3) RGB or (H, W) grey
 uint8 array. `steps` is a step list as greylab-batch's --steps takes it,

@@ -35,8 +35,8 @@ formats::PictureFormat formatForPath(const std::string& path) {
     return batch::formatForOutputName(path);
 }
 
-void writePictureFile(const TBitmap& bitmap, const std::string& path,
-                      formats::PictureFormat format, int jpegQuality) {
+void writePictureFile(const TBitmap& bitmap, const std::string& path, formats::PictureFormat format,
+                      int jpegQuality) {
     batch::OutputTarget target;
     target.path = asFileName(path);
     target.format = format;

@@ -30,7 +30,7 @@ formats::PictureFormat formatForPath(const std::string& path);
 // `bitmap` written under exactly `path` in `format`, as greylab-batch writes a result: a
 // temporary file beside it that replaces it once complete, grey pictures with one channel
 // where the format has that.
-void writePictureFile(const TBitmap& bitmap, const std::string& path,
-                      formats::PictureFormat format, int jpegQuality);
+void writePictureFile(const TBitmap& bitmap, const std::string& path, formats::PictureFormat format,
+                      int jpegQuality);
 
 }  // namespace greylab::python

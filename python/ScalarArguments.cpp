@@ -37,11 +37,11 @@ std::string pathArgument(const py::handle& path, const char* function, const cha
 
 std::int64_t integerArgument(const py::handle& number, std::int64_t lowest, std::int64_t highest,
                              const char* function, const char* parameter) {
-    const std::string expected = "a whole number from " + std::to_string(lowest) + " to " +
-                                 std::to_string(highest);
+    const std::string expected =
+        "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
     if (py::isinstance<py::bool_>(number) || !py::hasattr(number, "__index__"))
-        throw py::type_error(argumentName(function, parameter) + " must be " + expected +
-                             ", not " + typeName(number));
+        throw py::type_error(argumentName(function, parameter) + " must be " + expected + ", not " +
+                             typeName(number));
     const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(number.ptr()));
     if (!whole) throw py::error_already_set();
     int overflow = 0;
@@ -58,8 +58,8 @@ std::optional<formats::PictureFormat> formatArgument(const py::handle& format,
     if (format.is_none()) return std::nullopt;
     const std::string names = formatNames();
     if (!py::isinstance<py::str>(format))
-        throw py::type_error(argumentName(function, "format") + " must be None or one of " +
-                             names + ", not " + typeName(format));
+        throw py::type_error(argumentName(function, "format") + " must be None or one of " + names +
+                             ", not " + typeName(format));
     const std::string name = py::str(format);
     if (auto chosen = formatNamed(name)) return chosen;
     throw py::value_error(argumentName(function, "format") + ": unknown format '" + name +

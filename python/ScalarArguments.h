@@ -24,8 +24,7 @@ std::string typeName(const pybind11::handle& object);
 bool isPath(const pybind11::handle& object);
 
 // The path's bytes as the file system takes them (os.fsencode of os.fspath).
-std::string pathArgument(const pybind11::handle& path, const char* function,
-                         const char* parameter);
+std::string pathArgument(const pybind11::handle& path, const char* function, const char* parameter);
 
 // A whole number (anything with __index__: int, numpy's integers) from `lowest` to
 // `highest`.

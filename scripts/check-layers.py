@@ -22,6 +22,12 @@ ALLOWED = {
     "ui": ["session", "platform/widgets", "platform/graphics", "imaging", "pixels"],
     "app": ["ui", "platform/widgets"],
     "batch": ["session", "formats", "platform/graphics", "imaging", "pixels"],
+    "python": ["session", "formats", "platform/graphics", "imaging", "pixels"],
+}
+# Single files allowed one more module: the Python module reaches greylab-batch's file
+# handling through one adapter, until that moves into a layer both share.
+ALLOWED_IN_FILE = {
+    "python/PictureFiles.cpp": ["batch"],
 }
 MODULES = sorted(ALLOWED, key=len, reverse=True)  # platform/graphics before platform
 
@@ -57,7 +63,8 @@ def main():
                 continue  # generated headers, tests' own support, moc files
             if "/detail/" in included and target != own:
                 breaches.append(f"{path}: includes {included}, internal to {target}/")
-            if own is not None and target != own and target not in ALLOWED[own]:
+            if (own is not None and target != own and target not in ALLOWED[own]
+                    and target not in ALLOWED_IN_FILE.get(path, [])):
                 breaches.append(f"{path}: {own}/ may not include {included}")
 
     sentences = re.findall(r'= "([^"]+)";', (ROOT / SENTENCES_HEADER).read_text())
