@@ -1,5 +1,6 @@
 #include "python/Kernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -15,16 +16,27 @@ namespace {
 
 std::size_t cells(int count) { return static_cast<std::size_t>(count); }
 
-// The row functions also write every result as a 24-bit grey pixel, for a view to paint;
-// here nobody paints them, so they go to one scratch row that stays in the cache.
+// The row functions also write every result as a 24-bit grey pixel, for a view to paint.
+// Here nobody paints them: they go to a scratch row, and the rows are taken in pieces of
+// kPiece pixels so that it stays in the first-level cache (each pixel's result depends on
+// that pixel alone).
+constexpr std::size_t kPiece = 2048;
+
 class PixelScratch {
   public:
-    explicit PixelScratch(int width) : row_(3 * cells(width)) {}
+    PixelScratch() : row_(3 * kPiece) {}
     std::uint8_t* row() noexcept { return row_.data(); }
 
   private:
     std::vector<std::uint8_t> row_;
 };
+
+// work(first, count) for the pixels of `total`, piece by piece.
+template <typename Work>
+void inPieces(std::size_t total, Work&& work) {
+    for (std::size_t first = 0; first < total; first += kPiece)
+        work(first, std::min(kPiece, total - first));
+}
 
 // The filtered rows go straight into the result array.
 class ArrayRows final : public FilteredRowSink {
@@ -41,21 +53,19 @@ class ArrayRows final : public FilteredRowSink {
 }  // namespace
 
 void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_t* grey) {
-    PixelScratch scratch(width);
-    const std::size_t w = cells(width);
-    for (std::size_t i = 0; i < cells(height); ++i)
-        greyToneRow(colour + 3 * w * i, scratch.row(), grey + w * i, w);
+    PixelScratch scratch;
+    inPieces(cells(height) * cells(width), [&](std::size_t first, std::size_t count) {
+        greyToneRow(colour + 3 * first, scratch.row(), grey + first, count);
+    });
 }
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,
                    std::uint8_t* binary) {
-    PixelScratch scratch(width);
-    const std::size_t w = cells(width);
-    for (std::size_t i = 0; i < cells(height); ++i) {
-        std::uint8_t* row = binary + w * i;
-        std::memcpy(row, grey + w * i, w);
-        binariseRowInPlace(row, scratch.row(), w, threshold);
-    }
+    PixelScratch scratch;
+    inPieces(cells(height) * cells(width), [&](std::size_t first, std::size_t count) {
+        std::memcpy(binary + first, grey + first, count);
+        binariseRowInPlace(binary + first, scratch.row(), count, threshold);
+    });
 }
 
 void filterGrey(const std::uint8_t* grey, int height, int width, int maskRow,
