@@ -47,8 +47,9 @@ py::handle defineClass(py::module_& module, const char* name, const char* doc, p
     const std::string qualified = std::string("greylab.") + name;
     PyObject* made = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, bases.ptr(), nullptr);
     if (made == nullptr) throw py::error_already_set();
-    module.add_object(name, py::handle(made));  // steals nothing: the module adds its own
-    return py::handle(made);                    // and this reference is kept for good
+    // add_object takes a reference of its own; the one made here is kept for good.
+    module.add_object(name, py::handle(made));
+    return py::handle(made);
 }
 
 }  // namespace
@@ -93,6 +94,8 @@ void registerFailures(py::module_& module) {
                     "A picture that needs more memory than there is (also a MemoryError).",
                     py::make_tuple(error, py::handle(PyExc_MemoryError)));
 
+    // pybind11's translators take the failure by value.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     py::register_local_exception_translator([](std::exception_ptr failure) {
         try {
             if (failure) std::rethrow_exception(failure);
