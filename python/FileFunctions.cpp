@@ -31,20 +31,19 @@ auto reporting(Work&& work) {
     }
 }
 
-Pixels rgbOf(const TBitmap& bitmap) {
-    Pixels rgb = newPixelArray(bitmap.Height(), bitmap.Width(), 3);
-    std::uint8_t* out = rgb.mutable_data();
-    const py::gil_scoped_release released;
-    copyRgb(bitmap, out);
-    return rgb;
-}
-
-Pixels greyOf(const TBitmap& bitmap) {
-    Pixels grey = newPixelArray(bitmap.Height(), bitmap.Width(), 1);
-    std::uint8_t* out = grey.mutable_data();
-    const py::gil_scoped_release released;
-    copyGrey(bitmap, out);
-    return grey;
+// The bitmap's pixels as a new array: (H, W, 3) in red, green, blue order, or (H, W) of the
+// first channel when `channels` is 1.
+Pixels pixelsOf(const TBitmap& bitmap, int channels) {
+    Pixels pixels = newPixelArray(bitmap.Height(), bitmap.Width(), channels);
+    std::uint8_t* out = pixels.mutable_data();
+    {
+        const py::gil_scoped_release released;
+        if (channels == 3)
+            copyRgb(bitmap, out);
+        else
+            copyGrey(bitmap, out);
+    }
+    return pixels;
 }
 
 // A step list as greylab-batch's --steps writes it, or a sequence of single steps.
@@ -78,7 +77,7 @@ std::vector<Step> stepsOf(const py::handle& steps) {
 Pixels readFunction(const PathArgument& path) {
     const std::string file = pathArgument(path.object, "read", "path");
     const TBitmap bitmap = reporting([&] { return readPictureFile(file); });
-    return rgbOf(bitmap);
+    return pixelsOf(bitmap, 3);
 }
 
 void writeFunction(const PathArgument& path, const ArrayArgument& array,
@@ -119,7 +118,7 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
     if (refusal) throw refusedStep(refusal.Sentence());
     // Any step that runs works on the grey picture: Grey Tone comes first, or the others
     // are refused.
-    return plan.empty() ? rgbOf(picture.Bitmap()) : greyOf(picture.Bitmap());
+    return pixelsOf(picture.Bitmap(), plan.empty() ? 3 : 1);
 }
 
 }  // namespace greylab::python
