@@ -108,9 +108,9 @@ int parseJobs(std::string_view text) {
 }
 
 FormatChoice parseFormat(std::string_view text) {
-    if (auto choice = formatNamed(text)) return *choice;
+    if (auto choice = formats::formatNamed(text)) return *choice;
     throw UsageError("unknown format '" + std::string(text) + "' (expected " +
-                     formatNamesForMessages() + ")");
+                     formats::formatNamesForMessages() + ")");
 }
 
 int parseQuality(std::string_view text) {

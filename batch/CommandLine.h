@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "batch/OutputFormat.h"
+#include "formats/OutputFormats.h"
 #include "formats/PictureEncoder.h"
 #include "session/Steps.h"
 
 namespace greylab::batch {
+
+using formats::FormatChoice;
+using formats::PictureFormat;
 
 // The name that stands for standard input as an input, and for standard output after -o.
 inline constexpr const char* kStandardStream = "-";

@@ -23,7 +23,7 @@ void makeFolder(const std::string& folder) {
 OutputTarget singleOutput(const BatchOptions& options) {
     const std::string& file = *options.outputFile;
     if (options.format) return {file, options.format->format};
-    return {file, formatForOutputName(file)};
+    return {file, formats::formatForOutputName(file)};
 }
 
 }  // namespace

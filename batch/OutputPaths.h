@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
-#include "batch/OutputFormat.h"
+#include "formats/OutputFormats.h"
 
 namespace greylab::batch {
 

@@ -5,6 +5,10 @@
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/packaging/icons/Icons.cmake)
 
+# Two components, each a Debian package (cmake/Packaging.cmake): everything below belongs to
+# the programs' ("greylab") unless it says otherwise; the Python module is "python".
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME greylab)
+
 option(GREYLAB_PACKAGE "Fail the configuration when a tool the complete installation needs is missing" OFF)
 
 # The date of the release named by project(VERSION); change both together.
@@ -104,5 +108,25 @@ if(TARGET greylab)
       install(FILES ${GREYLAB_ICON_DIR}/greylab-${size}.png
         DESTINATION ${hicolor}/${size}x${size}/apps RENAME ${GREYLAB_APP_ID}.png)
     endforeach()
+  endif()
+endif()
+
+# --- the Python module (python3-greylab) ------------------------------------------------
+
+if(TARGET greylab_python)
+  # Where Debian's /usr/bin/python3 finds the modules of Debian packages.
+  set(GREYLAB_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+    "Where the Python module goes, below the installation prefix")
+  install(TARGETS greylab_python LIBRARY DESTINATION ${GREYLAB_PYTHON_INSTALL_DIR}
+    COMPONENT python)
+  # The stub as a stub-only package: type checkers take no stub from beside a single-file
+  # extension module in site-packages, but they take greylab-stubs for greylab.
+  install(FILES ${PROJECT_SOURCE_DIR}/python/greylab.pyi
+    DESTINATION ${GREYLAB_PYTHON_INSTALL_DIR}/greylab-stubs RENAME __init__.pyi COMPONENT python)
+  # Every package has its own copyright file and changelog.
+  set(python_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-greylab)
+  install(FILES ${packaging}/debian/copyright DESTINATION ${python_docdir} COMPONENT python)
+  if(GZIP)
+    install(FILES ${generated}/changelog.gz DESTINATION ${python_docdir} COMPONENT python)
   endif()
 endif()

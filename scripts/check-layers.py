@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that includes point one way, down through the layers, that a module's internal
-headers (its detail/ folder) are included only from that module, that the refusal
+headers (its detail/ folder) are included only from that module, that the layers below the
+windows know nothing of Qt and that codecs live in formats/ only, that the refusal
 sentences and the masks' list texts are each written in one place, and that the working
 state has no hidden per-thread copies. Prints every breach and exits 1 when there is one."""
 
@@ -22,7 +23,15 @@ ALLOWED = {
     "ui": ["session", "platform/widgets", "platform/graphics", "imaging", "pixels"],
     "app": ["ui", "platform/widgets"],
     "batch": ["session", "formats", "platform/graphics", "imaging", "pixels"],
+    "python": ["session", "formats", "platform/graphics", "imaging", "pixels"],
 }
+# The modules that know nothing of Qt: everything below the windows and the command line.
+QT_FREE = ["pixels", "imaging", "formats", "platform/graphics", "session"]
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|qt[a-z]*/[^>]*)>', re.M)
+# Codecs live in formats/ only: no file of the platform's graphics reads or writes a format
+# itself, by the look of its name or the format libraries it includes.
+CODEC_NAME = re.compile(r"(Bmp|Png|Jpeg|Tiff|Pnm)\w*(Codec|Decoder|Encoder|Reader|Writer|Session)")
+CODEC_INCLUDE = re.compile(r'^\s*#\s*include\s*<(png|jpeglib|tiffio|tiff|libexif/[^>]*)\.h>', re.M)
 MODULES = sorted(ALLOWED, key=len, reverse=True)  # platform/graphics before platform
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -68,6 +77,14 @@ def main():
         holders = [p for p in program if sentence in texts[p]]
         if holders != [SENTENCES_HEADER]:
             breaches.append(f'"{sentence}" is written in {", ".join(holders)}')
+
+    for path in program:
+        module = module_of(path)
+        if module in QT_FREE and QT_INCLUDE.search(texts[path]):
+            breaches.append(f"{path}: {module}/ includes Qt")
+        if module == "platform/graphics" and (CODEC_NAME.search(path) or
+                                              CODEC_INCLUDE.search(texts[path])):
+            breaches.append(f"{path}: a codec in platform/graphics/ (codecs live in formats/)")
 
     # The working state is passed to every step; a thread_local would be a hidden one.
     for path in program:

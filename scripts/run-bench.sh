@@ -12,6 +12,10 @@
 # step and a list selection that cost the same at any size, and full passes close to a
 # streaming copy of the bytes they move.
 #
+# The Python module's benchmarks (bench/python, with Debian's /usr/bin/python3 and the
+# module of the same build) add their rows to the first table, with SciPy in a column of
+# its own, and a line sets the masks beside their goal.
+#
 # Usage: scripts/run-bench.sh BUILD_DIR
 #   BENCH_REPETITIONS  repetitions of each benchmark (default 5)
 #   BENCH_FILTER       regular expression of the benchmarks to run (default: all)
@@ -47,12 +51,22 @@ if [ -x "$out/handlers_bench" ]; then
   done
 fi
 
+# The module's benchmarks exist only in builds with the module.
+module=$(ls "$build"/python/greylab.*.so 2>/dev/null | head -n 1 || true)
+if [ -n "$module" ]; then
+  suites+=(python)
+  echo "== python" >&2
+  rm -f "$out/python.json"
+  BENCH_FILTER=$filter PYTHONPATH="$(dirname "$module")" \
+    /usr/bin/python3 "$(dirname "$0")/../bench/python/bench_module.py" "$out/python.json" "$repetitions"
+fi
+
 python3 - "$out" "$build/results.json" "$repetitions" "${suites[@]}" <<'PY'
 import json, sys
 
 folder, target, repetitions = sys.argv[1], sys.argv[2], sys.argv[3]
 suites = sys.argv[4:]
-columns = ["greylab", "opencv_1_thread", "opencv_default"]
+columns = ["greylab", "opencv_1_thread", "opencv_default", "scipy"]
 rows, raw, context = {}, {}, {}
 
 # Per benchmark the smallest of its repetitions where it reports one, else its median.
@@ -68,7 +82,7 @@ for suite in suites:
     raw[suite] = data
     context.update({k: v for k, v in data["context"].items()
                     if k in ("greylab_kernel_target", "opencv_default_threads", "num_cpus",
-                             "mhz_per_cpu", "library_build_type", "date")})
+                             "mhz_per_cpu", "library_build_type", "date", "python_versions")})
     for b in data["benchmarks"]:
         rank = preference.get(b.get("aggregate_name", ""))
         name = b["run_name"]
@@ -106,12 +120,30 @@ header = ["operation", "size", "greylab ms", "OpenCV 1 thread ms", "OpenCV defau
           "ratio (CPU)"]
 lines = [[e["operation"], e["size"], cell(e["greylab_ms"]), cell(e["opencv_1_thread_ms"]),
           cell(e["opencv_default_ms"]), cell(e["ratio"]), cell(e["cpu_ratio"])] for e in table]
+# SciPy has rows only in the Python module's benchmarks.
+if any(e["scipy_ms"] is not None for e in table):
+    for e in table:
+        e["scipy_ratio"] = e["greylab_ms"] / e["scipy_ms"] if e["scipy_ms"] else None
+    header += ["SciPy ms", "ratio to SciPy"]
+    for line, e in zip(lines, table):
+        line += [cell(e["scipy_ms"]), cell(e["scipy_ratio"], 3)]
 widths = [max(len(r[i]) for r in [header] + lines) for i in range(len(header))]
 print(f"kernel target: {context.get('greylab_kernel_target', '?')}, "
       f"OpenCV default threads: {context.get('opencv_default_threads', '?')}, "
       f"best of {repetitions} runs, real time")
 for r in [header, ["-" * w for w in widths]] + lines:
     print("  ".join(v.ljust(w) if i < 2 else v.rjust(w) for i, (v, w) in enumerate(zip(r, widths))))
+
+# The Python module's masks beside their goal: at most half OpenCV's time, one thread each.
+masks = [e for e in table if e["operation"].startswith("python filter ") and e["ratio"]]
+if masks:
+    worst = max(masks, key=lambda e: e["ratio"])
+    worst_cpu = max(masks, key=lambda e: e["cpu_ratio"] or 0)
+    print(f"\npython masks: greylab / OpenCV on one thread at most {worst['ratio']:.2f} "
+          f"({worst['operation']}), in CPU time at most {worst_cpu['cpu_ratio']:.2f} "
+          f"({worst_cpu['operation']}); goal <= 0.5")
+if "python_versions" in context:
+    print(f"python benchmarks: {context['python_versions']}")
 
 # Peak resident memory of a whole session at each size, from the first run (later ones open
 # over a picture already held, which is not the session being measured).

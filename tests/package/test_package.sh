@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: it is built, passes lintian, desktop-file-validate
-# and appstreamcli, installs with apt, its programs work from PATH (the batch command on a
-# picture, the windowed program with its icon under a private X server), its manual pages,
-# menu entry, icon and shell completion are where the system looks for them, and purging it
-# leaves nothing of it behind.
+# The Debian packages as a user meets them: they are built and pass lintian (and
+# desktop-file-validate and appstreamcli), install with apt, greylab's programs work from
+# PATH (the batch command on a picture, the windowed program with its icon under a private X
+# server), its manual pages, menu entry, icon and shell completion are where the system
+# looks for them, Debian's /usr/bin/python3 imports python3-greylab's module and gives
+# greylab-batch's results on a real picture, and purging both leaves nothing behind.
 #
 # It installs into /usr of the machine it runs on, so it needs root (CI gives it a machine
 # of its own) and refuses to touch a greylab the machine already has.
@@ -25,9 +26,12 @@ skip() {
 }
 
 [[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
-if dpkg-query -W -f='${Status}' greylab 2>/dev/null | grep -q installed; then
-    skip "greylab is already installed here, and this test would remove it"
-fi
+PACKAGES=(greylab python3-greylab)
+for package in "${PACKAGES[@]}"; do
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q installed; then
+        skip "$package is already installed here, and this test would remove it"
+    fi
+done
 for tool in lintian desktop-file-validate appstreamcli dpkg-deb apt-get man Xvfb xdotool xprop xwininfo python3; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh package)"
 done
@@ -42,9 +46,14 @@ finish() {
     stop_tree "$XVFB_PID"
     wait 2>/dev/null
     # A failed run must not leave the package on the machine.
-    if [[ -n $INSTALLED ]] && dpkg-query -W greylab >/dev/null 2>&1; then
-        log "removing the package after the failure"
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq greylab >/dev/null
+    if [[ -n $INSTALLED ]]; then
+        local package
+        for package in "${PACKAGES[@]}"; do
+            if dpkg-query -W "$package" >/dev/null 2>&1; then
+                log "removing $package after the failure"
+                DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "$package" >/dev/null
+            fi
+        done
     fi
     rm -rf "$WORK"
     exit "$status"
@@ -55,18 +64,43 @@ trap 'exit 130' INT
 
 # --- build and validate ------------------------------------------------------------------
 
-DEB=$("$ROOT/scripts/build-package.sh" "${PACKAGE_JOBS:-2}" | tail -n 1)
+built=$("$ROOT/scripts/build-package.sh" "${PACKAGE_JOBS:-2}")
+mapfile -t DEBS <<<"$built"
+DEB=${DEBS[-1]}
 VERSION=$(dpkg-deb -f "$DEB" Version)
 log "built $DEB (version $VERSION)"
+PY_DEB=$(dirname "$DEB")/python3-greylab_${VERSION}_$(dpkg --print-architecture).deb
+[[ " ${DEBS[*]} " == *" $PY_DEB "* ]] || fail "no python3-greylab package was built: ${DEBS[*]}"
+log "built $PY_DEB"
 
-# Every path the package holds, without the leading "." (directories end in "/").
+# Every path the packages hold, without the leading "." (directories end in "/").
 dpkg-deb -c "$DEB" | awk '{print substr($6, 2)}' >"$WORK/contents"
-CONTENTS=$(cat "$WORK/contents")
+dpkg-deb -c "$PY_DEB" | awk '{print substr($6, 2)}' >"$WORK/py-contents"
+CONTENTS=$(cat "$WORK/contents" "$WORK/py-contents")
 
-log "lintian:"
-lintian --allow-root --fail-on error --display-info "$DEB" 2>&1 | tee "$WORK/lintian.txt" ||
-    fail "lintian reports errors"
-grep -q '^E:' "$WORK/lintian.txt" && fail "lintian reports errors"
+for deb in "$DEB" "$PY_DEB"; do
+    log "lintian $(basename "$deb"):"
+    lintian --allow-root --fail-on error --display-info "$deb" 2>&1 | tee "$WORK/lintian.txt" ||
+        fail "lintian reports errors"
+    grep -q '^E:' "$WORK/lintian.txt" && fail "lintian reports errors"
+done
+grep -q python "$WORK/contents" && fail "the greylab package holds Python files: $(grep python "$WORK/contents")"
+
+# The module where Debian's python3 looks, under the name it imports for its ABI, and the
+# stub where type checkers look; the dependencies name greylab's version and the Python
+# and numpy the module is built for.
+ext_suffix=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+dist_packages=/usr/lib/python3/dist-packages
+for path in "$dist_packages/greylab$ext_suffix" "$dist_packages/greylab-stubs/__init__.pyi" \
+    /usr/share/doc/python3-greylab/copyright; do
+    grep -qx "$path" "$WORK/py-contents" || fail "python3-greylab lacks $path"
+done
+py_depends=$(dpkg-deb -f "$PY_DEB" Depends)
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+for dependency in "greylab (= $VERSION)" "python3 (>= $python_version~)" python3-numpy; do
+    [[ ", $py_depends, " == *", $dependency, "* ]] || fail "python3-greylab does not depend on $dependency: $py_depends"
+done
+log "python3-greylab: greylab$ext_suffix in $dist_packages; Depends: $py_depends"
 
 dpkg-deb -x "$DEB" "$WORK/tree"
 DESKTOP_FILE=/usr/share/applications/org.greylab.Greylab.desktop
@@ -92,8 +126,8 @@ if grep -Eqs '^[[:space:]]*path-exclude[[:space:]=]+/usr/share/man' /etc/dpkg/dp
     apt_options+=(-o 'Dpkg::Options::=--path-include=/usr/share/man/*')
 fi
 INSTALLED=yes
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${apt_options[@]}" "$DEB" ||
-    fail "apt-get could not install the package"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${apt_options[@]}" "$DEB" "$PY_DEB" ||
+    fail "apt-get could not install the packages"
 log "installed"
 
 # --- the programs from PATH --------------------------------------------------------------
@@ -112,6 +146,37 @@ python3 "$ROOT/tests/e2e/fixture.py" expect "$WORK/in.bmp" "$WORK/expected.bmp" 
 (cd "$WORK" && greylab-batch --steps grey -o out.bmp in.bmp) || fail "greylab-batch failed"
 cmp "$WORK/out.bmp" "$WORK/expected.bmp" || fail "greylab-batch's grey picture is not the expected one"
 log "greylab-batch --steps grey: the grey picture, byte for byte"
+
+# The module as Debian's python3 imports it, isolated from PYTHONPATH and the user's site:
+# on a real picture (the gallery's scene), every step list of the gallery gives the
+# gallery's pixels, and written as PNG the very bytes greylab-batch writes.
+cp "$ROOT/gallery/"*.png "$WORK/"
+(cd "$WORK" && env -i PATH=/usr/bin:/bin /usr/bin/python3 -I - <<'PY') || fail "the installed module does not give greylab-batch's results"
+import subprocess
+import numpy as np
+import greylab
+
+assert greylab.__file__.startswith("/usr/lib/python3/dist-packages/"), greylab.__file__
+scene = greylab.read("scene.png")
+assert scene.shape[2] == 3 and scene.dtype == np.uint8, scene.shape
+renders = {"grey": "grey", "threshold-100": "grey,threshold=100",
+           "threshold-160": "grey,threshold=160"}
+renders.update({f"filter-{m.short_name}": f"grey,filter={m.short_name}" for m in greylab.masks})
+for name, steps in renders.items():
+    result = greylab.run("scene.png", steps)
+    assert np.array_equal(result, greylab.read(f"{name}.png")[:, :, 0]), name
+    greylab.write(f"python-{name}.png", result)
+    subprocess.run(["greylab-batch", "--steps", steps, "-o", f"batch-{name}.png", "scene.png"],
+                   check=True)
+    assert open(f"python-{name}.png", "rb").read() == open(f"batch-{name}.png", "rb").read(), name
+try:
+    greylab.read("missing.png")
+    raise AssertionError("no failure for a missing file")
+except greylab.FileError as error:
+    assert str(error) == "Cannot open file missing.png.", error
+print(f"[package] {greylab.__file__}: {len(renders)} step lists on the gallery's "
+      f"{scene.shape[1]} x {scene.shape[0]} scene as the gallery and greylab-batch have them")
+PY
 
 # The windowed program on a private X server, started by name as the menu entry does.
 start_xvfb
@@ -194,15 +259,20 @@ log "bash completes options, steps, masks, folders and picture files (${#lines[@
 
 # --- remove ------------------------------------------------------------------------------
 
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq greylab >/dev/null || fail "apt-get could not remove the package"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${PACKAGES[@]}" >/dev/null ||
+    fail "apt-get could not remove the packages"
 INSTALLED=""
-if dpkg-query -W greylab >/dev/null 2>&1; then fail "dpkg still knows greylab after the purge"; fi
+for package in "${PACKAGES[@]}"; do
+    if dpkg-query -W "$package" >/dev/null 2>&1; then fail "dpkg still knows $package after the purge"; fi
+done
 left=()
 while IFS= read -r path; do
     [[ $path == */ ]] && continue # folders are shared with other packages
     [[ -e $path || -L $path ]] && left+=("$path")
 done <<<"$CONTENTS"
-[[ -e /usr/share/doc/greylab ]] && left+=(/usr/share/doc/greylab/)
+for folder in /usr/share/doc/greylab /usr/share/doc/python3-greylab "$dist_packages/greylab-stubs"; do
+    [[ -e $folder ]] && left+=("$folder/")
+done
 ((${#left[@]} == 0)) || fail "left behind after the purge: ${left[*]}"
-log "purged: none of the package's $(grep -vc '/$' <<<"$CONTENTS") files is left in /usr"
+log "purged: none of the packages' $(grep -vc '/$' <<<"$CONTENTS") files is left in /usr"
 log "PASS"

@@ -1,8 +1,10 @@
-#include "batch/OutputFormat.h"
+#include "formats/OutputFormats.h"
 
 #include <array>
 
-namespace greylab::batch {
+#include "formats/FileNames.h"
+
+namespace greylab::formats {
 
 namespace {
 
@@ -48,14 +50,10 @@ std::optional<FormatChoice> formatNamed(std::string_view name) {
 }
 
 PictureFormat formatForOutputName(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return PictureFormat::Bmp;
-    const NamedFormat* named = find(name.substr(dot + 1));
+    const NamedFormat* named = find(extensionOf(path));
     return named != nullptr ? named->format : PictureFormat::Bmp;
 }
 
 const char* formatNamesForMessages() { return "bmp, png, jpeg, tiff, pgm, ppm or pnm"; }
 
-}  // namespace greylab::batch
+}  // namespace greylab::formats

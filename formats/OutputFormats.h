@@ -1,6 +1,6 @@
 #pragma once
-// The formats greylab-batch writes, as --format names them and as output names tell them
-// by their extension.
+// The formats greylab writes, as greylab-batch's --format and the Python module's `format`
+// name them and as output names tell them by their extension.
 
 #include <optional>
 #include <string>
@@ -8,9 +8,7 @@
 
 #include "formats/PictureFormat.h"
 
-namespace greylab::batch {
-
-using formats::PictureFormat;
+namespace greylab::formats {
 
 // What --format chose: the format, and the extension an output name gets in a folder.
 // pgm, ppm and pnm all choose the netpbm family, written as PGM or PPM by the grey rule;
@@ -32,4 +30,4 @@ PictureFormat formatForOutputName(std::string_view path);
 // "bmp, png, jpeg, tiff, pgm, ppm or pnm", for messages.
 const char* formatNamesForMessages();
 
-}  // namespace greylab::batch
+}  // namespace greylab::formats

@@ -1,0 +1,99 @@
+#include "platform/graphics/AnyPictureFile.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/AtomicOutputFile.h"
+#include "formats/FileBytes.h"
+#include "formats/FileNames.h"
+#include "formats/PictureDecoder.h"
+#include "formats/RowSink.h"
+#include "platform/graphics/BgrRows.h"
+#include "platform/graphics/BitmapBytes.h"
+#include "platform/graphics/TPicture.h"
+
+namespace greylab {
+
+namespace {
+
+using formats::PictureFormat;
+
+constexpr std::size_t kBmpBlockBytes = std::size_t{8} << 20;
+
+// Decoded rows go straight into the bitmap's own rows.
+class BitmapSink final : public formats::RowSink {
+  public:
+    explicit BitmapSink(TBitmap& bitmap) : bitmap_(bitmap) {}
+    void start(const formats::PictureInfo& info) override {
+        bitmap_.SetShape(info.width, info.height, pf24bit);
+    }
+    std::uint8_t* row(int y) override { return bitmap_.ScanLine(y); }
+
+  private:
+    TBitmap& bitmap_;
+};
+
+bool everyPixelGrey(const TBitmap& bitmap) {
+    BgrRowsOf rows(bitmap);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        if (!formats::isGreyRow(rows.row(y), bitmap.Width())) return false;
+    return true;
+}
+
+void encodeRows(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
+                const formats::ByteSink& sink) {
+    formats::EncodeOptions options;
+    options.grey = everyPixelGrey(bitmap);
+    options.jpegQuality = jpegQuality;
+    const std::unique_ptr<formats::PictureEncoder> encoder =
+        formats::makeEncoder(format, bitmap.Width(), bitmap.Height(), options, sink);
+    BgrRowsOf rows(bitmap);
+    for (int y = 0; y < bitmap.Height(); ++y) encoder->writeRow(rows.row(y));
+    encoder->finish();
+}
+
+}  // namespace
+
+bool namedAsBmp(const std::string& path) { return formats::hasExtension(path, "bmp"); }
+
+LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
+    LoadedPicture picture;
+    picture.format =
+        formats::detectFormat(bytes.first(std::min(bytes.size(), formats::kFormatSignatureBytes)));
+    if (picture.format == PictureFormat::Bmp) {
+        picture.bitmap = decodeBmp(bytes);
+    } else {
+        BitmapSink sink(picture.bitmap);
+        formats::decodePicture(bytes, sink);  // refuses unknown content by name
+    }
+    return picture;
+}
+
+LoadedPicture loadAnyPictureFile(const std::string& path) {
+    if (namedAsBmp(path)) return {loadPictureFile(path), PictureFormat::Bmp};
+    return decodeAnyPicture(formats::readWholeFile(path).bytes());
+}
+
+void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
+                      const formats::ByteSink& sink) {
+    if (format == PictureFormat::Bmp)
+        encodeBmpBlocks(bitmap, kBmpBlockBytes, [&](std::span<const std::uint8_t> piece) {
+            sink(piece.data(), piece.size());
+        });
+    else
+        encodeRows(bitmap, format, jpegQuality, sink);
+}
+
+void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path, PictureFormat format,
+                        int jpegQuality) {
+    if (format == PictureFormat::Bmp) {
+        saveBitmapFile(bitmap, path);
+        return;
+    }
+    formats::AtomicOutputFile file(path);
+    encodeRows(bitmap, format, jpegQuality,
+               [&file](const std::uint8_t* bytes, std::size_t size) { file.append(bytes, size); });
+    file.commit();
+}
+
+}  // namespace greylab

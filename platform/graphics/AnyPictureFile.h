@@ -1,0 +1,46 @@
+#pragma once
+// Picture files of every format greylab reads and writes, as bitmaps: how greylab-batch
+// and the Python module open an input and write a result. (The windows read and write BMP
+// only, TPicture.h; a BMP here goes through the very same code.) Its own library,
+// greylab_picture_formats, so that the windows do not link the format libraries.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "formats/PictureEncoder.h"
+#include "formats/PictureFormat.h"
+#include "platform/graphics/TBitmap.h"
+
+namespace greylab {
+
+struct LoadedPicture {
+    TBitmap bitmap;
+    formats::PictureFormat format = formats::PictureFormat::Bmp;  // the file's own format
+};
+
+// Whether a name ends in ".bmp" in any case: such a file is opened exactly as the windows
+// open it, whatever it holds.
+bool namedAsBmp(const std::string& path);
+
+// A name ending in ".bmp": the windows' open (loadPictureFile), at the file's own depth,
+// with its messages. Any other name: the format told by the content, a BMP by greylab's
+// codec, PNG, JPEG, TIFF and PNM by the format library into a 24-bit bitmap.
+LoadedPicture loadAnyPictureFile(const std::string& path);
+
+// A whole file's bytes, by their content, as for a name that does not end in ".bmp".
+LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes);
+
+// The bytes of `bitmap` as a `format` file, handed to `sink` in order: BMP as the windows'
+// save writes it (the bitmap's own depth and header form); PNG, JPEG, TIFF and PNM by the
+// format library from 24-bit rows, with one grey channel (PGM for PNM) when every pixel's
+// three channels are equal.
+void encodeAnyPicture(const TBitmap& bitmap, formats::PictureFormat format, int jpegQuality,
+                      const formats::ByteSink& sink);
+
+// The same written under exactly `path` through a temporary file that replaces it once
+// complete (formats/AtomicOutputFile.h); failures as the windows' save reports them.
+void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path,
+                        formats::PictureFormat format, int jpegQuality);
+
+}  // namespace greylab

@@ -1,0 +1,124 @@
+// read(), write() and run(): greylab-batch's loading, saving and steps, with its failures
+// raised as greylab's exceptions.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/TPicture.h"
+#include "python/Failures.h"
+#include "python/Functions.h"
+#include "python/PictureArrays.h"
+#include "python/PictureFiles.h"
+#include "session/ImageState.h"
+#include "session/Steps.h"
+
+namespace py = pybind11;
+
+namespace greylab::python {
+
+namespace {
+
+// `work` run with the GIL released; whatever it fails with becomes the failure
+// greylab-batch would report.
+template <typename Work>
+auto reporting(Work&& work) {
+    const py::gil_scoped_release released;
+    try {
+        return work();
+    } catch (...) {
+        throw reportedFailure(std::current_exception());
+    }
+}
+
+// The bitmap's pixels as a new array: (H, W, 3) in red, green, blue order, or (H, W) of the
+// first channel when `channels` is 1.
+Pixels pixelsOf(const TBitmap& bitmap, int channels) {
+    Pixels pixels = newPixelArray(bitmap.Height(), bitmap.Width(), channels);
+    std::uint8_t* out = pixels.mutable_data();
+    {
+        const py::gil_scoped_release released;
+        if (channels == 3)
+            copyRgb(bitmap, out);
+        else
+            copyGrey(bitmap, out);
+    }
+    return pixels;
+}
+
+// A step list as greylab-batch's --steps writes it, or a sequence of single steps.
+std::vector<Step> stepsOf(const py::handle& steps) {
+    const auto parsed = [](auto&& parse) {
+        try {
+            return parse();
+        } catch (const StepSyntaxError&) {
+            throw reportedFailure(std::current_exception());
+        }
+    };
+    if (py::isinstance<py::str>(steps))
+        return parsed([&] { return parseStepList(std::string(py::str(steps))); });
+    if (py::isinstance<py::bytes>(steps) || !py::hasattr(steps, "__iter__"))
+        throw py::type_error(
+            "run() argument 'steps' must be a str such as 'grey,threshold=128' or a list of "
+            "single steps, not " +
+            typeName(steps));
+    std::vector<Step> list;
+    for (const py::handle step : steps) {
+        if (!py::isinstance<py::str>(step))
+            throw py::type_error("run() argument 'steps' must hold steps as str, not " +
+                                 typeName(step));
+        list.push_back(parsed([&] { return parseStep(std::string(py::str(step))); }));
+    }
+    return list;
+}
+
+}  // namespace
+
+Pixels readFunction(const PathArgument& path) {
+    const std::string file = pathArgument(path.object, "read", "path");
+    const TBitmap bitmap = reporting([&] { return readPictureFile(file); });
+    return pixelsOf(bitmap, 3);
+}
+
+void writeFunction(const PathArgument& path, const ArrayArgument& array,
+                   const FormatArgument& format, const IntegerArgument& quality) {
+    const std::string file = pathArgument(path.object, "write", "path");
+    const PixelArray pixels = pixelArgument(array, PixelLayout::GreyOrRgb, "write", "array");
+    const std::optional<formats::PictureFormat> named = formatArgument(format.object, "write");
+    const auto jpegQuality =
+        static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
+    reporting([&] {
+        const TBitmap bitmap = bitmapOfPixels(pixels);
+        writePictureFile(bitmap, file, named.value_or(formatForPath(file)), jpegQuality);
+    });
+}
+
+Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
+    const std::vector<Step> plan = stepsOf(steps.object);
+    std::string file;
+    std::optional<PixelArray> pixels;
+    if (isPath(source.object))
+        file = pathArgument(source.object, "run", "source");
+    else if (py::isinstance<py::array>(source.object))
+        pixels =
+            pixelArgument(ArrayArgument{source.object}, PixelLayout::GreyOrRgb, "run", "source");
+    else
+        throw py::type_error(
+            "run() argument 'source' must be a path or a numpy array (uint8, of shape (H, W) "
+            "or (H, W, 3)), not " +
+            typeName(source.object));
+
+    // As greylab-batch opens a file: a picture, a working state of its own, the steps.
+    TPicture picture;
+    const Refusal refusal = reporting([&] {
+        picture.Assign(pixels ? bitmapOfPixels(*pixels) : readPictureFile(file));
+        ImageState state;
+        return runSteps(state, picture, plan);
+    });
+    if (refusal) throw refusedStep(refusal.Sentence());
+    // Any step that runs works on the grey picture: Grey Tone comes first, or the others
+    // are refused.
+    return pixelsOf(picture.Bitmap(), plan.empty() ? 3 : 1);
+}
+
+}  // namespace greylab::python

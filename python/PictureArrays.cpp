@@ -1,0 +1,55 @@
+#include "python/PictureArrays.h"
+
+#include <cstddef>
+
+#include "imaging/GreyWrite.h"
+#include "platform/graphics/BgrRows.h"
+
+namespace greylab::python {
+
+namespace {
+std::size_t cells(int count) { return static_cast<std::size_t>(count); }
+
+// Red, green, blue pixels from blue, green, red ones, or the other way round.
+void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t width) {
+    for (std::size_t x = 0; x < width; ++x) {
+        to[3 * x] = from[3 * x + 2];
+        to[3 * x + 1] = from[3 * x + 1];
+        to[3 * x + 2] = from[3 * x];
+    }
+}
+}  // namespace
+
+TBitmap bitmapOfPixels(const PixelArray& pixels) {
+    TBitmap bitmap;
+    bitmap.SetShape(pixels.width, pixels.height, pf24bit);
+    const std::size_t width = cells(pixels.width);
+    for (int y = 0; y < pixels.height; ++y) {
+        const std::uint8_t* from = pixels.row(y);
+        std::uint8_t* to = bitmap.ScanLine(y);
+        if (pixels.channels == 1)
+            greyWriteRow(from, to, width);
+        else
+            swapRedAndBlue(from, to, width);
+    }
+    return bitmap;
+}
+
+void copyRgb(const TBitmap& bitmap, std::uint8_t* rgb) {
+    BgrRowsOf rows(bitmap);
+    const std::size_t width = cells(bitmap.Width());
+    for (int y = 0; y < bitmap.Height(); ++y)
+        swapRedAndBlue(rows.row(y), rgb + 3 * width * cells(y), width);
+}
+
+void copyGrey(const TBitmap& bitmap, std::uint8_t* grey) {
+    BgrRowsOf rows(bitmap);
+    const std::size_t width = cells(bitmap.Width());
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* from = rows.row(y);
+        std::uint8_t* to = grey + width * cells(y);
+        for (std::size_t x = 0; x < width; ++x) to[x] = from[3 * x];
+    }
+}
+
+}  // namespace greylab::python

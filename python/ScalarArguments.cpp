@@ -1,0 +1,69 @@
+#include "python/ScalarArguments.h"
+
+#include "python/PictureFiles.h"
+
+namespace py = pybind11;
+
+namespace greylab::python {
+
+namespace {
+
+std::string argumentName(const char* function, const char* parameter) {
+    return std::string(function) + "() argument '" + parameter + "'";
+}
+
+}  // namespace
+
+std::string typeName(const py::handle& object) {
+    return py::str(py::type::handle_of(object).attr("__name__"));
+}
+
+bool isPath(const py::handle& object) {
+    return py::isinstance<py::str>(object) || py::isinstance<py::bytes>(object) ||
+           py::hasattr(object, "__fspath__");
+}
+
+std::string pathArgument(const py::handle& path, const char* function, const char* parameter) {
+    if (!isPath(path))
+        throw py::type_error(argumentName(function, parameter) +
+                             " must be a path (str or os.PathLike), not " + typeName(path));
+    const py::module_ os = py::module_::import("os");
+    const auto bytes = py::reinterpret_borrow<py::bytes>(os.attr("fsencode")(path));
+    std::string name = bytes;
+    if (name.find('\0') != std::string::npos)
+        throw py::value_error(argumentName(function, parameter) + " holds a null byte");
+    return name;
+}
+
+std::int64_t integerArgument(const py::handle& number, std::int64_t lowest, std::int64_t highest,
+                             const char* function, const char* parameter) {
+    const std::string expected =
+        "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    if (py::isinstance<py::bool_>(number) || !py::hasattr(number, "__index__"))
+        throw py::type_error(argumentName(function, parameter) + " must be " + expected + ", not " +
+                             typeName(number));
+    const py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(number.ptr()));
+    if (!whole) throw py::error_already_set();
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(whole.ptr(), &overflow);
+    if (overflow == 0 && value == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+    if (overflow != 0 || value < lowest || value > highest)
+        throw py::value_error(argumentName(function, parameter) + " must be " + expected +
+                              ", not " + std::string(py::str(whole)));
+    return value;
+}
+
+std::optional<formats::PictureFormat> formatArgument(const py::handle& format,
+                                                     const char* function) {
+    if (format.is_none()) return std::nullopt;
+    const std::string names = formatNames();
+    if (!py::isinstance<py::str>(format))
+        throw py::type_error(argumentName(function, "format") + " must be None or one of " + names +
+                             ", not " + typeName(format));
+    const std::string name = py::str(format);
+    if (auto chosen = formatNamed(name)) return chosen;
+    throw py::value_error(argumentName(function, "format") + ": unknown format '" + name +
+                          "' (expected " + names + ")");
+}
+
+}  // namespace greylab::python

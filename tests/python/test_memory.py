@@ -1,0 +1,46 @@
+"""Arrays in C order are read where they lie. Measured as the growth of the peak resident
+memory during one call, in a process of its own: a C-order argument grows it by the result
+alone, while the same pixels in another layout (which must be copied) grow it by the copy
+as well, which shows that the measurement would see a copy."""
+
+import subprocess
+import sys
+
+import pytest
+
+MEASURE = r"""
+import sys
+import numpy as np
+import greylab
+
+function, layout = sys.argv[1], sys.argv[2]
+shape = (4000, 6000, 3) if function == "grey" else (6000, 8000)
+pixels = np.full(shape, 7, np.uint8)  # every page touched
+argument = pixels if layout == "c" else pixels[::-1]  # the same bytes, rows upside down
+call = {"grey": lambda: greylab.grey(argument),
+        "threshold": lambda: greylab.threshold(argument, 5),
+        "filter": lambda: greylab.filter(argument, "sobel-x")}[function]
+
+def status(field):
+    for line in open("/proc/self/status"):
+        if line.startswith(field + ":"):
+            return int(line.split()[1]) * 1024
+
+open("/proc/self/clear_refs", "w").write("5")  # the peak starts again from here
+before = status("VmRSS")
+result = call()
+print(status("VmHWM") - before, pixels.nbytes, result.nbytes)
+"""
+
+
+@pytest.mark.parametrize("function", ["grey", "threshold", "filter"])
+def test_c_order_arguments_are_not_copied(function):
+    growth = {}
+    for layout in ("c", "reversed"):
+        out = subprocess.run([sys.executable, "-c", MEASURE, function, layout], check=True,
+                             capture_output=True, text=True, timeout=300).stdout
+        grown, argument_bytes, result_bytes = map(int, out.split())
+        growth[layout] = grown
+    slack = 8 << 20  # scratch rows, the interpreter's own small allocations
+    assert growth["c"] < result_bytes + slack, growth
+    assert growth["reversed"] > result_bytes + argument_bytes * 9 // 10, growth
