@@ -11,7 +11,7 @@
 # BUILD_DIR/fuzz/findings/ under the fuzzer's name. A finding ends that fuzzer's run with a
 # non-zero exit code, which the script returns once both have run: turn a BMP finding into a
 # case of tests/unit/bmp_hostile_test.cpp, a picture finding into one of
-# tests/unit/formats/formats_hostile_test.cpp.
+# tests/unit/formats/formats_messages_test.cpp.
 set -uo pipefail
 
 each=false
@@ -25,7 +25,8 @@ findings=$build/fuzz/findings
 mkdir -p "$findings"
 
 # rss_limit: a whole run may hold at most 2 GiB; malloc_limit: no single allocation may
-# exceed 512 MiB, far above anything a small input justifies. timeout: one input, seconds.
+# exceed 512 MiB, far above anything an input of max_len bytes (64 KiB) justifies, short of
+# a picture that really is that large. timeout: one input, seconds.
 fuzz() {  # NAME CORPUS SEEDS SECONDS
   local name=$1 corpus=$2 seeds=$3 time=$4
   if [[ ! -x $build/fuzz/$name || ! -d $seeds ]]; then
@@ -39,7 +40,7 @@ fuzz() {  # NAME CORPUS SEEDS SECONDS
     -rss_limit_mb=2048 \
     -malloc_limit_mb=512 \
     -timeout=10 \
-    -max_len=16384 \
+    -max_len=65536 \
     -print_final_stats=1 \
     -artifact_prefix="$findings/$name-" \
     "$corpus" "$seeds"

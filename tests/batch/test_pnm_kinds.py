@@ -124,8 +124,12 @@ def with_alpha(folder):
     return files
 
 
-@unittest.skipUnless(NETPBM, "netpbm's tools are not installed")
 class PnmKindsTest(BatchTest):
+    def setUp(self):
+        super().setUp()
+        # netpbm is the reference: without it this test would prove nothing, so it fails.
+        self.assertTrue(NETPBM, "netpbm's tools are missing (scripts/install-deps.sh test)")
+
     def decoded(self, source, path):
         out = self.dir / f"out-{path or 'default'}-{source.name}.pnm"
         result = run_batch("-o", out, source, path=path)
