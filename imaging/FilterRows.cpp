@@ -31,18 +31,18 @@ void FilterRows::take(const std::uint8_t* source, FilteredRowSink& sink) {
         emitZeros(i, sink);
         return;
     }
-    // The row is kept first: the sink may hand out this very row, or an earlier one, as the
-    // place for an output row.
-    std::memcpy(kept(i), source, cells(width_));
-    if (i == 0) emitZeros(0, sink);
     if (i >= 2) {
-        // Row i − 2 is kept in the slot that row i + 1 will take.
+        // The new row is read where it lies, so that reading it from memory overlaps the
+        // arithmetic; it is kept afterwards, in the slot of row i − 2, no longer needed.
         std::uint8_t* out = sink.rowFor(i - 1);
-        convolve_(kept(i + 1), kept(i - 1), kept(i), width_, out);
+        convolve_(kept(i - 2), kept(i - 1), source, width_, out);
         out[0] = 0;
         out[width_ - 1] = 0;
         sink.finished(i - 1);
     }
+    std::memcpy(kept(i), source, cells(width_));
+    // The zero rows come last: their place may be the source row itself.
+    if (i == 0) emitZeros(0, sink);
     if (i == height_ - 1) emitZeros(i, sink);
 }
 

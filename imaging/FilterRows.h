@@ -19,7 +19,8 @@ class FilteredRowSink {
   public:
     virtual ~FilteredRowSink() = default;
     // Where output row `row` goes: `width` bytes, all of which are written. It may be any
-    // source row already taken, the one being taken included: their bytes are kept by then.
+    // source row already taken; an outermost row (written with zeros) may also be the
+    // source row being taken, whose bytes are kept by then.
     virtual std::uint8_t* rowFor(int row) = 0;
     // Output row `row` is complete.
     virtual void finished(int row) = 0;

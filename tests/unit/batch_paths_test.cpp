@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,20 +17,12 @@
 #include "platform/graphics/TPicture.h"
 #include "session/ImageState.h"
 #include "session/Steps.h"
+#include "tests/unit/support/RandomPicture.h"
 
 namespace greylab::batch {
 namespace {
 
-TBitmap randomPicture(int width, int height, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    TBitmap bitmap;
-    bitmap.SetShape(width, height, pf24bit);
-    for (int y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < 3 * static_cast<std::size_t>(width); ++x)
-            bitmap.ScanLine(y)[x] = static_cast<std::uint8_t>(byte(random));
-    return bitmap;
-}
+using testing::randomPicture;
 
 struct Outcome {
     std::string refusal;               // empty when no step was refused
