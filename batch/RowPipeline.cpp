@@ -8,7 +8,6 @@
 #include "imaging/FilterRows.h"
 #include "imaging/GreyTone.h"
 #include "imaging/GreyWrite.h"
-#include "session/FilterSteps.h"
 
 namespace greylab::batch {
 
@@ -78,9 +77,8 @@ class ThresholdStage final : public GreyStage {
 // each handed on as soon as it is finished.
 class FilterStage final : public GreyStage, private FilteredRowSink {
   public:
-    FilterStage(int width, int height, int maskRow, GreyStage& next)
-        : filter_(width, height, kFilterMaskTable[static_cast<std::size_t>(maskRow)].weights.data(),
-                  maskTimesNine(maskRow)),
+    FilterStage(int width, int height, const FilterMask& mask, GreyStage& next)
+        : filter_(width, height, mask.weights.data(), mask.timesNine),
           next_(next),
           out_(cells(width)) {}
 
@@ -116,7 +114,8 @@ RowPipeline::RowPipeline(int width, int height, const StepPlan& plan, RowOutput 
             stages_.push_back(std::make_unique<ThresholdStage>(width, step->threshold, next,
                                                                bgrRow_.data(), output_));
         else
-            stages_.push_back(std::make_unique<FilterStage>(width, height, step->maskRow, *next));
+            stages_.push_back(std::make_unique<FilterStage>(
+                width, height, kFilterMaskTable[static_cast<std::size_t>(step->maskRow)], *next));
         next = stages_.back().get();
     }
     std::reverse(stages_.begin(), stages_.end());

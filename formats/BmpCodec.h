@@ -36,6 +36,10 @@ std::vector<std::uint8_t> encodeBmp(const BmpPicture& picture);
 // the format cannot hold.
 std::vector<std::uint8_t> encodeBmpHeaders(const BmpPicture& picture);
 
+// The block size of every BMP file greylab writes: few system calls, and no second copy of
+// a big picture.
+inline constexpr std::size_t kBmpWriteBlockBytes = std::size_t{8} << 20;
+
 // The same bytes handed to `write` in pieces: the headers and colour table, then blocks of
 // whole rows of about `blockBytes` each, so that a big picture is written out without a
 // second copy of it in memory. Nothing is handed over before the size checks have passed.

@@ -27,9 +27,9 @@ LargeBuffer bufferOf(std::size_t bytes) {
     }
 }
 
-// Fills `to` from the descriptor until it is full or the input ends, from where the
-// descriptor stands (`at` < 0) or by positioned reads from `at`; the count of bytes read.
-std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at = -1) {
+}  // namespace
+
+std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at) {
     std::size_t done = 0;
     while (done < room) {
         const ssize_t got =
@@ -44,8 +44,6 @@ std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at = -1) 
     }
     return done;
 }
-
-}  // namespace
 
 FileBytes readWholeFile(const std::string& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -5,6 +5,8 @@
 // file %s" (Kind::CannotOpen), "Stream read error" (Kind::ReadError), "Out of memory"
 // (Kind::OutOfMemory).
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,5 +33,9 @@ FileBytes readFromStart(int fd);
 
 // Everything until the end of the descriptor (a pipe is fine), from where it stands.
 FileBytes readToEnd(int fd);
+
+// Fills `to` from the descriptor until it is full or the input ends, from where the
+// descriptor stands (`at` < 0) or by positioned reads from `at`; the count of bytes read.
+std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at = -1);
 
 }  // namespace greylab::formats

@@ -11,13 +11,15 @@ std::string extensionOf(std::string_view path) {
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
-bool hasExtension(std::string_view path, std::string_view lowercase) {
-    // ASCII only: the C library's tolower would follow the locale.
+bool equalsLowercase(std::string_view text, std::string_view lowercase) {
     const auto lowered = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     };
-    return std::ranges::equal(extensionOf(path), lowercase,
-                              [&](char a, char b) { return lowered(a) == b; });
+    return std::ranges::equal(text, lowercase, [&](char a, char b) { return lowered(a) == b; });
+}
+
+bool hasExtension(std::string_view path, std::string_view lowercase) {
+    return equalsLowercase(extensionOf(path), lowercase);
 }
 
 }  // namespace greylab::formats

@@ -11,6 +11,10 @@ namespace greylab::formats {
 // ("a.b/c" has none, "name." an empty one).
 std::string extensionOf(std::string_view path);
 
+// Whether `text` is `lowercase` in any case, ASCII letters only (the C library's tolower
+// would follow the locale): equalsLowercase("Bmp", "bmp").
+bool equalsLowercase(std::string_view text, std::string_view lowercase);
+
 // Whether the extension is `lowercase` in any case: hasExtension("X.BMP", "bmp").
 bool hasExtension(std::string_view path, std::string_view lowercase);
 

@@ -27,17 +27,9 @@ constexpr std::array<NamedFormat, 10> kNames{{
     {"jpe", PictureFormat::Jpeg, "jpg"},
 }};
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 const NamedFormat* find(std::string_view name) {
-    const std::string key = lowered(name);
     for (const NamedFormat& named : kNames)
-        if (named.name == key) return &named;
+        if (equalsLowercase(name, named.name)) return &named;
     return nullptr;
 }
 

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <stdexcept>
 
+#include "formats/FileBytes.h"
 #include "formats/PictureFormatError.h"
 #include "formats/detail/BmpError.h"
 #include "formats/detail/BmpLayoutReader.h"
@@ -89,17 +89,9 @@ void StreamingBmpReader::loadBlockAt(int firstRow) {
         static_cast<std::size_t>(blockEnd_ - blockFirst_ - 1) * layout_.stride + layout_.rowBytes;
     const auto start =
         static_cast<off_t>(layout_.pixelOffset + blockLowestStored_ * layout_.stride);
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t got =
-            ::pread(fd_, block_.data() + done, length - done, start + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            bmp::failRead();
-        }
-        // The file was long enough when it was opened: it has been cut since.
-        if (got == 0) bmp::failInvalid("the pixel data end before the last row");
-        done += static_cast<std::size_t>(got);
-    }
+    // The file was long enough when it was opened: a short read means it has been cut since.
+    if (readInto(fd_, block_.data(), length, start) != length)
+        bmp::failInvalid("the pixel data end before the last row");
 }
 
 void StreamingBmpReader::readRow(std::uint8_t* bgr) {

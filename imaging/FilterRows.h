@@ -34,7 +34,6 @@ class FilterRows {
     // The next source row (`width` bytes, read during the call only). Rows beyond `height`
     // are a caller's mistake and are ignored.
     void take(const std::uint8_t* source, FilteredRowSink& sink);
-    int rowsTaken() const noexcept { return taken_; }
 
   private:
     bool convolves() const noexcept { return width_ >= 3 && height_ >= 3; }

@@ -58,7 +58,7 @@ const std::uint8_t* PixelArray::row(int y) const noexcept {
 
 PixelArray pixelArgument(const ArrayArgument& given, PixelLayout layout, const char* function,
                          const char* parameter) {
-    const std::string where = std::string(function) + "() argument '" + parameter + "'";
+    const std::string where = argumentName(function, parameter);
     if (!py::isinstance<py::array>(given.object))
         throw py::type_error(where + " must be a numpy array (uint8, of shape " +
                              expectedShape(layout) + "), not " + typeName(given.object));

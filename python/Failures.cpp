@@ -3,7 +3,6 @@
 #include <array>
 #include <new>
 
-#include "formats/PictureFormatError.h"
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
 #include "session/Steps.h"
@@ -21,24 +20,6 @@ std::array<py::handle, 4> classes;
 
 py::handle& classOf(FailureKind kind) { return classes.at(static_cast<std::size_t>(kind)); }
 
-// The file helpers' and the codecs' own failures, as the platform's classes sort them.
-FailureKind kindOf(formats::PictureFormatError::Kind kind) {
-    using Kind = formats::PictureFormatError::Kind;
-    switch (kind) {
-        case Kind::CannotOpen:
-        case Kind::CannotCreate:
-        case Kind::WriteError:
-            return FailureKind::File;
-        case Kind::OutOfMemory:
-            return FailureKind::Memory;
-        case Kind::Invalid:
-        case Kind::ReadError:  // see below
-        case Kind::TooLarge:
-            return FailureKind::Picture;
-    }
-    return FailureKind::Picture;
-}
-
 FailureKind kindOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -52,10 +33,6 @@ FailureKind kindOf(const std::exception_ptr& failure) {
         return FailureKind::Memory;
     } catch (const std::bad_alloc&) {
         return FailureKind::Memory;
-    } catch (const StepSyntaxError&) {
-        return FailureKind::Step;
-    } catch (const formats::PictureFormatError& formatFailure) {
-        return kindOf(formatFailure.kind());
     } catch (...) {
         // The picture's own failures, and "Stream read error", which the BMP codec also
         // raises for a file that ends before its headers do: here that is by far the usual

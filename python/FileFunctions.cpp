@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/OutputFormats.h"
+#include "platform/graphics/AnyPictureFile.h"
 #include "platform/graphics/TPicture.h"
 #include "python/Failures.h"
 #include "python/Functions.h"
 #include "python/PictureArrays.h"
-#include "python/PictureFiles.h"
 #include "session/ImageState.h"
 #include "session/Steps.h"
 
@@ -76,7 +77,8 @@ std::vector<Step> stepsOf(const py::handle& steps) {
 
 Pixels readFunction(const PathArgument& path) {
     const std::string file = pathArgument(path.object, "read", "path");
-    const TBitmap bitmap = reporting([&] { return readPictureFile(file); });
+    // As greylab-batch reads an input file; "-" is the file of that name, not standard input.
+    const TBitmap bitmap = reporting([&] { return loadAnyPictureFile(file).bitmap; });
     return pixelsOf(bitmap, 3);
 }
 
@@ -89,7 +91,8 @@ void writeFunction(const PathArgument& path, const ArrayArgument& array,
         static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
     reporting([&] {
         const TBitmap bitmap = bitmapOfPixels(pixels);
-        writePictureFile(bitmap, file, named.value_or(formatForPath(file)), jpegQuality);
+        saveAnyPictureFile(bitmap, file, named.value_or(formats::formatForOutputName(file)),
+                           jpegQuality);
     });
 }
 
@@ -111,7 +114,7 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
     // As greylab-batch opens a file: a picture, a working state of its own, the steps.
     TPicture picture;
     const Refusal refusal = reporting([&] {
-        picture.Assign(pixels ? bitmapOfPixels(*pixels) : readPictureFile(file));
+        picture.Assign(pixels ? bitmapOfPixels(*pixels) : loadAnyPictureFile(file).bitmap);
         ImageState state;
         return runSteps(state, picture, plan);
     });

@@ -22,15 +22,6 @@ std::size_t cells(int count) { return static_cast<std::size_t>(count); }
 // that pixel alone).
 constexpr std::size_t kPiece = 2048;
 
-class PixelScratch {
-  public:
-    PixelScratch() : row_(3 * kPiece) {}
-    std::uint8_t* row() noexcept { return row_.data(); }
-
-  private:
-    std::vector<std::uint8_t> row_;
-};
-
 // work(first, count) for the pixels of `total`, piece by piece.
 template <typename Work>
 void inPieces(std::size_t total, Work&& work) {
@@ -53,18 +44,18 @@ class ArrayRows final : public FilteredRowSink {
 }  // namespace
 
 void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_t* grey) {
-    PixelScratch scratch;
+    std::vector<std::uint8_t> scratch(3 * kPiece);
     inPieces(cells(height) * cells(width), [&](std::size_t first, std::size_t count) {
-        greyToneRow(colour + 3 * first, scratch.row(), grey + first, count);
+        greyToneRow(colour + 3 * first, scratch.data(), grey + first, count);
     });
 }
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,
                    std::uint8_t* binary) {
-    PixelScratch scratch;
+    std::vector<std::uint8_t> scratch(3 * kPiece);
     inPieces(cells(height) * cells(width), [&](std::size_t first, std::size_t count) {
         std::memcpy(binary + first, grey + first, count);
-        binariseRowInPlace(binary + first, scratch.row(), count, threshold);
+        binariseRowInPlace(binary + first, scratch.data(), count, threshold);
     });
 }
 

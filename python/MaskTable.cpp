@@ -62,15 +62,15 @@ int maskRowOf(const MaskArgument& mask, const char* function) {
     if (py::isinstance<py::str>(given)) {
         const std::string name = py::str(given);
         if (const auto row = maskRowFor(name)) return *row;
-        throw py::value_error(std::string(function) + "() argument 'mask': unknown mask '" + name +
+        throw py::value_error(argumentName(function, "mask") + ": unknown mask '" + name +
                               "' (expected a row number 0-" + std::to_string(kMaskCount - 1) +
                               ", a list text or a short name, as greylab.masks gives them)");
     }
     if (py::hasattr(given, "__index__") && !py::isinstance<py::bool_>(given))
         return static_cast<int>(integerArgument(given, 0, kMaskCount - 1, function, "mask"));
-    throw py::type_error(std::string(function) +
-                         "() argument 'mask' must be a row number, a mask's text or short name, "
-                         "or a greylab.Mask, not " +
+    throw py::type_error(argumentName(function, "mask") +
+                         " must be a row number, a mask's text or short name, or a greylab.Mask, "
+                         "not " +
                          typeName(given));
 }
 

@@ -1,18 +1,14 @@
 #include "python/ScalarArguments.h"
 
-#include "python/PictureFiles.h"
+#include "formats/OutputFormats.h"
 
 namespace py = pybind11;
 
 namespace greylab::python {
 
-namespace {
-
 std::string argumentName(const char* function, const char* parameter) {
     return std::string(function) + "() argument '" + parameter + "'";
 }
-
-}  // namespace
 
 std::string typeName(const py::handle& object) {
     return py::str(py::type::handle_of(object).attr("__name__"));
@@ -56,12 +52,12 @@ std::int64_t integerArgument(const py::handle& number, std::int64_t lowest, std:
 std::optional<formats::PictureFormat> formatArgument(const py::handle& format,
                                                      const char* function) {
     if (format.is_none()) return std::nullopt;
-    const std::string names = formatNames();
+    const std::string names = formats::formatNamesForMessages();
     if (!py::isinstance<py::str>(format))
         throw py::type_error(argumentName(function, "format") + " must be None or one of " + names +
                              ", not " + typeName(format));
     const std::string name = py::str(format);
-    if (auto chosen = formatNamed(name)) return chosen;
+    if (const auto chosen = formats::formatNamed(name)) return chosen->format;
     throw py::value_error(argumentName(function, "format") + ": unknown format '" + name +
                           "' (expected " + names + ")");
 }

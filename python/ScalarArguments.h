@@ -17,6 +17,9 @@ using PathArgument = LooseArgument<ShownAsPath>;
 using IntegerArgument = LooseArgument<ShownAsInteger>;
 using FormatArgument = LooseArgument<ShownAsFormat>;
 
+// How a message names a parameter: "filter() argument 'mask'".
+std::string argumentName(const char* function, const char* parameter);
+
 // The name of an object's type, for messages ("list", "float").
 std::string typeName(const pybind11::handle& object);
 

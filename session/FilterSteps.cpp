@@ -12,7 +12,13 @@ namespace greylab {
 
 namespace {
 
-bool selectedTimesNine(const ImageState& state) { return maskTimesNine(state.SelectedMask); }
+// Whether the selected mask's quotient is multiplied by 9, as its record says (no mask is
+// before any selection).
+bool selectedTimesNine(const ImageState& state) {
+    const int row = state.SelectedMask;
+    return row >= 0 && row < kMaskCount &&
+           kFilterMaskTable[static_cast<std::size_t>(row)].timesNine;
+}
 
 // CurrentMask becomes mask `row`; whatever FilterMatrix held is superseded, and the
 // filtering waits to be computed by "ok".
@@ -42,11 +48,6 @@ void applySelection(ImageState& state, TPicture& result) {
 }
 
 }  // namespace
-
-bool maskTimesNine(int row) {
-    return row >= 0 && row < kMaskCount &&
-           kFilterMaskTable[static_cast<std::size_t>(row)].timesNine;
-}
 
 Refusal prepareFilterPreview(ImageState& state, TPicture& preview, ViewSize view, TPicture& result,
                              TPicture& source) {

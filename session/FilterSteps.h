@@ -15,9 +15,6 @@
 
 namespace greylab {
 
-// Whether the mask of list row `row` has its quotient multiplied by 9 (its record says).
-bool maskTimesNine(int row);
-
 // The "Filtering" command: refused without the grey image (greyImageRefusal); otherwise the
 // preview is shaped for its view (PreviewPreparation.h) and given the unfiltered grey
 // image, and "ok" then waits for a mask to be selected.

@@ -33,9 +33,7 @@ std::string shown(std::string_view word) {
 // Skips white space and comments, then reads a decimal number, which must end in white
 // space (consumed with it: the single white space that ends a raw header belongs to it).
 std::uint64_t readHeaderNumber(ByteInput& input, const char* what) {
-    int c = getPnmChar(input);
-    while (isPnmSpace(c)) c = getPnmChar(input);
-    if (c == -1) failTruncated(kPnm);
+    int c = nextPnmCharAfterSpace(input);
     if (c < '0' || c > '9') failHeader(std::string("the header's ") + what + " is not a number");
     std::uint64_t value = 0;
     for (; c >= '0' && c <= '9'; c = getPnmChar(input)) {
@@ -220,6 +218,13 @@ int getPnmChar(ByteInput& input) {
     int c = input.get();
     if (c == '#')
         while (c != '\n' && c != '\r' && c != -1) c = input.get();
+    return c;
+}
+
+int nextPnmCharAfterSpace(ByteInput& input) {
+    int c = getPnmChar(input);
+    while (isPnmSpace(c)) c = getPnmChar(input);
+    if (c == -1) failTruncated(kPnm);
     return c;
 }
 

@@ -40,4 +40,7 @@ int getPnmChar(ByteInput& input);
 
 bool isPnmSpace(int c);
 
+// The first character after white space and comments; a file that ends first is truncated.
+int nextPnmCharAfterSpace(ByteInput& input);
+
 }  // namespace greylab::formats::detail

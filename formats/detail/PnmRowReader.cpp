@@ -74,9 +74,7 @@ class PnmRowReader final : public PictureRowReader {
 
     void plainBits(std::uint8_t* bgr) {
         for (std::size_t x = 0; x < header_.width; ++x) {
-            int c = getPnmChar(*input_);
-            while (isPnmSpace(c)) c = getPnmChar(*input_);
-            if (c == -1) failTruncated(kPnm);
+            const int c = nextPnmCharAfterSpace(*input_);
             if (c != '0' && c != '1') failInvalid(kPnm, "a plain bitmap holds other than 0 and 1");
             putGrey(bgr, x, c == '1' ? 0 : 255);
         }
@@ -93,9 +91,7 @@ class PnmRowReader final : public PictureRowReader {
     // Decimal samples, each ended by white space or a comment (the last may end the file).
     void plainNumbers() {
         for (std::uint16_t& sample : samples_) {
-            int c = getPnmChar(*input_);
-            while (isPnmSpace(c)) c = getPnmChar(*input_);
-            if (c == -1) failTruncated(kPnm);
+            int c = nextPnmCharAfterSpace(*input_);
             if (c < '0' || c > '9') failInvalid(kPnm, "a plain sample is not a number");
             std::uint32_t value = 0;
             for (; c >= '0' && c <= '9'; c = getPnmChar(*input_))

@@ -4,12 +4,14 @@
 #include <memory>
 
 #include "formats/AtomicOutputFile.h"
+#include "formats/BmpCodec.h"
 #include "formats/FileBytes.h"
 #include "formats/FileNames.h"
 #include "formats/PictureDecoder.h"
 #include "formats/RowSink.h"
 #include "platform/graphics/BgrRows.h"
 #include "platform/graphics/BitmapBytes.h"
+#include "platform/graphics/FormatFailures.h"
 #include "platform/graphics/TPicture.h"
 
 namespace greylab {
@@ -17,8 +19,6 @@ namespace greylab {
 namespace {
 
 using formats::PictureFormat;
-
-constexpr std::size_t kBmpBlockBytes = std::size_t{8} << 20;
 
 // Decoded rows go straight into the bitmap's own rows.
 class BitmapSink final : public formats::RowSink {
@@ -57,31 +57,35 @@ void encodeRows(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
 bool namedAsBmp(const std::string& path) { return formats::hasExtension(path, "bmp"); }
 
 LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
-    LoadedPicture picture;
-    picture.format =
-        formats::detectFormat(bytes.first(std::min(bytes.size(), formats::kFormatSignatureBytes)));
-    if (picture.format == PictureFormat::Bmp) {
-        picture.bitmap = decodeBmp(bytes);
-    } else {
-        BitmapSink sink(picture.bitmap);
-        formats::decodePicture(bytes, sink);  // refuses unknown content by name
-    }
-    return picture;
+    return withPlatformFailures([&] {
+        LoadedPicture picture;
+        picture.format = formats::detectFormat(
+            bytes.first(std::min(bytes.size(), formats::kFormatSignatureBytes)));
+        if (picture.format == PictureFormat::Bmp) {
+            picture.bitmap = decodeBmp(bytes);
+        } else {
+            BitmapSink sink(picture.bitmap);
+            formats::decodePicture(bytes, sink);  // refuses unknown content by name
+        }
+        return picture;
+    });
 }
 
 LoadedPicture loadAnyPictureFile(const std::string& path) {
     if (namedAsBmp(path)) return {loadPictureFile(path), PictureFormat::Bmp};
-    return decodeAnyPicture(formats::readWholeFile(path).bytes());
+    return decodeAnyPicture(
+        withPlatformFailures([&] { return formats::readWholeFile(path); }).bytes());
 }
 
 void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
                       const formats::ByteSink& sink) {
-    if (format == PictureFormat::Bmp)
-        encodeBmpBlocks(bitmap, kBmpBlockBytes, [&](std::span<const std::uint8_t> piece) {
-            sink(piece.data(), piece.size());
-        });
-    else
-        encodeRows(bitmap, format, jpegQuality, sink);
+    if (format == PictureFormat::Bmp) {
+        encodeBmpBlocks(
+            bitmap, formats::kBmpWriteBlockBytes,
+            [&](std::span<const std::uint8_t> piece) { sink(piece.data(), piece.size()); });
+        return;
+    }
+    withPlatformFailures([&] { encodeRows(bitmap, format, jpegQuality, sink); });
 }
 
 void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path, PictureFormat format,
@@ -90,10 +94,13 @@ void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path, PictureF
         saveBitmapFile(bitmap, path);
         return;
     }
-    formats::AtomicOutputFile file(path);
-    encodeRows(bitmap, format, jpegQuality,
-               [&file](const std::uint8_t* bytes, std::size_t size) { file.append(bytes, size); });
-    file.commit();
+    withPlatformFailures([&] {
+        formats::AtomicOutputFile file(path);
+        encodeRows(
+            bitmap, format, jpegQuality,
+            [&file](const std::uint8_t* bytes, std::size_t size) { file.append(bytes, size); });
+        file.commit();
+    });
 }
 
 }  // namespace greylab

@@ -1,7 +1,8 @@
 #pragma once
 // Picture files of every format greylab reads and writes, as bitmaps: how greylab-batch
-// and the Python module open an input and write a result. (The windows read and write BMP
-// only, TPicture.h; a BMP here goes through the very same code.) Its own library,
+// and the Python module open an input and write a result. Every failure is the platform's
+// exception of its kind (FormatFailures.h), with the format's message. (The windows read and write
+// BMP only, TPicture.h; a BMP here goes through the very same code.) Its own library,
 // greylab_picture_formats, so that the windows do not link the format libraries.
 
 #include <cstdint>

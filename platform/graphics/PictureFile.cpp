@@ -30,11 +30,9 @@ TBitmap loadPictureFile(const std::string& path) {
 void saveBitmapFile(const TBitmap& bitmap, const std::string& path) {
     withPlatformFailures([&] {
         formats::AtomicOutputFile file(path);
-        // Large blocks keep the number of system calls small without a second copy of a big
-        // picture in memory. If anything fails, the file goes out of scope uncommitted and
-        // removes its temporary file: the target stays as it was.
-        constexpr std::size_t kBlock = std::size_t{8} << 20;
-        formats::encodeBmpBlocks(bitmap.Contents(), kBlock,
+        // If anything fails, the file goes out of scope uncommitted and removes its temporary
+        // file: the target stays as it was.
+        formats::encodeBmpBlocks(bitmap.Contents(), formats::kBmpWriteBlockBytes,
                                  [&file](std::span<const std::uint8_t> piece) {
                                      file.append(piece.data(), piece.size());
                                  });
