@@ -232,8 +232,8 @@ void BM_SessionPeakMemory(benchmark::State& state) {
     QFile::remove(dialogs.saveName);
     const double held = static_cast<double>(
         bytesOf(Form1->Image1->Picture().Bitmap()) + bytesOf(Form1->Image2->Picture().Bitmap()) +
-        static_cast<std::size_t>(WorkingState.GreyMatrix.rows()) *
-            static_cast<std::size_t>(WorkingState.GreyMatrix.cols()));
+        static_cast<std::size_t>(WorkingState.GreyMatrix().rows()) *
+            static_cast<std::size_t>(WorkingState.GreyMatrix().cols()));
     // The process's peak only grows: a repetition opens over the picture already held, which
     // is not the session being measured, so every repetition reports the first one's peak.
     static const double peak = static_cast<double>(peakResidentKiB()) * 1024.0;

@@ -35,8 +35,4 @@ Refusal applyFilter(ImageState& state, TPicture& preview, TPicture& result, bool
 // the grey image.
 Refusal filterImage(ImageState& state, int row, TPicture& result);
 
-// Computes a pending selection into FilterMatrix. Every step that writes GreyMatrix calls
-// it first.
-void evaluatePendingSelection(ImageState& state);
-
 }  // namespace greylab

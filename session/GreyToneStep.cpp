@@ -3,19 +3,17 @@
 #include <utility>
 
 #include "imaging/GreyTone.h"
-#include "session/FilterSteps.h"
 #include "session/Refusals.h"
 
 namespace greylab {
 
 Refusal makeGreyTone(ImageState& state, TPicture& source, TPicture& result) {
     if (const Refusal refusal = greyToneRefusal(state, source)) return refusal;
-    evaluatePendingSelection(state);
+    ByteMatrix& grey = state.WritableGreyMatrix();
     if (&source == &result)
-        greyToneInPlace(result.Bitmap().Rows24(), state.GreyMatrix);
+        greyToneInPlace(result.Bitmap().Rows24(), grey);
     else
-        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(),
-                 state.GreyMatrix);
+        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(), grey);
     state.GreyConverted = true;
     return {};
 }

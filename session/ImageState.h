@@ -5,6 +5,7 @@
 // (WorkingState, ui/Unit1.h); greylab-batch and the Python module make one for each picture
 // they process, so any number of them can be worked on at once, on any threads.
 
+#include <array>
 #include <cstdint>
 
 #include "pixels/ByteMatrix.h"
@@ -18,30 +19,55 @@ struct PreparedSize {
     int width = 0;
 };
 
-struct ImageState {
+class ImageState {
+  public:
     bool ImageLoaded = false;      // an image has been opened successfully
     bool GreyConverted = false;    // GreyMatrix holds the grey tone of that image
     std::int32_t Threshold = 128;  // the threshold (128 until the slider moves)
-    ByteMatrix GreyMatrix;         // the working grey image
     // The result of the last convolution, held only where it must be: a selection is
     // normally kept pending (below) and evaluated by the filtering "ok" in place of
     // GreyMatrix.
     ByteMatrix FilterMatrix;
-    float CurrentMask[9] = {};  // the mask last chosen, row by row
 
     // True when a filtering "ok" may apply the selection: a mask was selected since the
     // filtering window's preview was last prepared, so it is what the preview shows.
     bool FilterPreviewCurrent = false;
 
-    // A selection whose convolution has not been computed in full: FilterMatrix then stands
-    // for the filtered GreyMatrix, as it is now, by CurrentMask (× 9 as the record of row
-    // SelectedMask says). It is evaluated before anything writes GreyMatrix, so it always is
-    // the filtering the selection previewed.
-    bool FilterSelectionPending = false;
-    int SelectedMask = -1;  // the list row of CurrentMask, -1 before any
-
     PreparedSize ThresholdPreviewPreparedFor;
     PreparedSize FilterPreviewPreparedFor;
+
+    // The working grey image.
+    const ByteMatrix& GreyMatrix() const { return greyMatrix_; }
+    // The one way to change GreyMatrix in place: a pending selection stands for the
+    // filtering of GreyMatrix as it is now, so it is computed into FilterMatrix first.
+    ByteMatrix& WritableGreyMatrix();
+    // A new picture's grey image: no selection and no convolution carry over to it.
+    void ReplaceGreyMatrix(ByteMatrix grey) noexcept;
+
+    // The list row of the mask last chosen, -1 before any.
+    int SelectedMask() const { return selectedMask_; }
+    // That mask's weights, row by row (all 0 before any choice).
+    const std::array<float, 9>& CurrentMask() const;
+    // Whether the chosen mask's quotient is multiplied by 9, as its record says.
+    bool CurrentMaskTimesNine() const;
+
+    // A selection whose convolution has not been computed in full: it stands for the
+    // filtered GreyMatrix, as it is now, by CurrentMask.
+    bool FilterSelectionPending() const { return filterSelectionPending_; }
+    // Mask `row` (0 … 9) chosen: whatever FilterMatrix held is superseded, and the filtering
+    // waits to be computed (pending).
+    void ChooseMask(int row);
+    // The selection will never be applied: nothing is pending any more.
+    void DropPendingSelection() noexcept { filterSelectionPending_ = false; }
+    // Applying the pending selection is the one write of GreyMatrix that does not settle it
+    // first, since it is that settling, done in place: the matrix to filter in place, and
+    // the selection is no longer pending.
+    ByteMatrix& TakePendingSelection();
+
+  private:
+    ByteMatrix greyMatrix_;
+    int selectedMask_ = -1;
+    bool filterSelectionPending_ = false;
 };
 
 }  // namespace greylab

@@ -7,10 +7,8 @@ namespace greylab {
 void beginImage(ImageState& state, ByteMatrix grey) noexcept {
     state.ImageLoaded = true;
     state.GreyConverted = false;
-    state.GreyMatrix = std::move(grey);
-    state.FilterMatrix = ByteMatrix();
+    state.ReplaceGreyMatrix(std::move(grey));
     state.FilterPreviewCurrent = false;
-    state.FilterSelectionPending = false;
 }
 
 }  // namespace greylab

@@ -21,8 +21,8 @@ Refusal staleWindowRefusal(const ImageState& state, const PreparedSize& prepared
                          previewBitmap.PixelFormat() == pf24bit &&
                          preparedFor.height == resultBitmap.Height() &&
                          preparedFor.width == resultBitmap.Width() &&
-                         state.GreyMatrix.rows() == resultBitmap.Height() &&
-                         state.GreyMatrix.cols() == resultBitmap.Width();
+                         state.GreyMatrix().rows() == resultBitmap.Height() &&
+                         state.GreyMatrix().cols() == resultBitmap.Width();
     return matches ? Refusal() : Refusal::Because(kNeedsGreyTone);
 }
 

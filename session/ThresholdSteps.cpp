@@ -1,7 +1,6 @@
 #include "session/ThresholdSteps.h"
 
 #include "imaging/Binarise.h"
-#include "session/FilterSteps.h"
 #include "session/Refusals.h"
 
 namespace greylab {
@@ -9,13 +8,12 @@ namespace greylab {
 namespace {
 
 void binarisePreview(const ImageState& state, TPicture& preview) {
-    binarise(state.GreyMatrix, preview.Bitmap().Rows24(), state.Threshold);
+    binarise(state.GreyMatrix(), preview.Bitmap().Rows24(), state.Threshold);
 }
 
 // What "ok" does once it may: GreyMatrix binarised in place, then shown in the result.
 void binariseWorkingImage(ImageState& state, TPicture& result) {
-    evaluatePendingSelection(state);
-    binariseInPlace(state.GreyMatrix, result.Bitmap().Rows24(), state.Threshold);
+    binariseInPlace(state.WritableGreyMatrix(), result.Bitmap().Rows24(), state.Threshold);
 }
 
 }  // namespace

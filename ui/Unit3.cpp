@@ -1,5 +1,8 @@
 #include "ui/Unit3.h"
 
+#include <array>
+#include <cstddef>
+
 #include "imaging/FilterMasks.h"
 #include "platform/widgets/Modal.h"
 #include "session/FilterSteps.h"
@@ -29,11 +32,12 @@ void TForm3::ListBox1Click(QObject*) {
         ShowMessage(refusal.Sentence());
         return;
     }
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
+    const std::array<float, 9>& mask = WorkingState.CurrentMask();
+    for (std::size_t a = 0; a < 3; ++a)
+        for (std::size_t b = 0; b < 3; ++b)
             // Whole numbers only: the cast truncates toward zero, so ±1.414 shows as ±1.
-            StringGrid1->SetCell(
-                b, a, QString::number(static_cast<int>(WorkingState.CurrentMask[3 * a + b])));
+            StringGrid1->SetCell(static_cast<int>(b), static_cast<int>(a),
+                                 QString::number(static_cast<int>(mask[3 * a + b])));
     Image1->Repaint();
 }
 

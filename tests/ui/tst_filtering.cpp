@@ -61,7 +61,7 @@ class FilteringTest : public QObject {
         QVERIFY(Form3->isVisible());
         QCOMPARE(Form3->ListBox1->ItemIndex(), -1);
         QCOMPARE(gridTexts(), QStringList(9, QString()));
-        QCOMPARE(firstGreyMismatch(preview(), WorkingState.GreyMatrix), QString());
+        QCOMPARE(firstGreyMismatch(preview(), WorkingState.GreyMatrix()), QString());
         QCOMPARE(Form3->ListBox1->count(), kMaskCount);
         for (int k = 0; k < kMaskCount; ++k)
             QCOMPARE(Form3->ListBox1->item(k)->text().toStdString(),
@@ -87,11 +87,13 @@ class FilteringTest : public QObject {
         QFETCH(int, row);
         QFETCH(QStringList, grid);
         Fixture f;
-        const ByteMatrix expected = filtered(WorkingState.GreyMatrix, row);
+        const ByteMatrix expected = filtered(WorkingState.GreyMatrix(), row);
         clickRow(row);
         QCOMPARE(Form3->ListBox1->ItemIndex(), row);
         QCOMPARE(gridTexts(), grid);
-        for (int k = 0; k < 9; ++k) QCOMPARE(WorkingState.CurrentMask[k], FilterMasks[9 * row + k]);
+        for (int k = 0; k < 9; ++k)
+            QCOMPARE(WorkingState.CurrentMask()[static_cast<std::size_t>(k)],
+                     FilterMasks[9 * row + k]);
         QCOMPARE(firstGreyMismatch(preview(), expected), QString());
         QCOMPARE(f.modal.messages, QStringList());
         // What the preview shows is what "ok" applies.
@@ -105,21 +107,21 @@ class FilteringTest : public QObject {
         QTest::keyClick(Form3->ListBox1, Qt::Key_Home);
         QTest::keyClick(Form3->ListBox1, Qt::Key_Down);
         QCOMPARE(Form3->ListBox1->ItemIndex(), 1);
-        QCOMPARE(firstGreyMismatch(preview(), filtered(WorkingState.GreyMatrix, 1)), QString());
+        QCOMPARE(firstGreyMismatch(preview(), filtered(WorkingState.GreyMatrix(), 1)), QString());
         QTest::keyClicks(Form3->ListBox1, "Lap");
         QCOMPARE(Form3->ListBox1->ItemIndex(), 7);
         QCOMPARE(gridTexts(), QStringList({"0", "1", "0", "1", "-4", "1", "0", "1", "0"}));
-        QCOMPARE(firstGreyMismatch(preview(), filtered(WorkingState.GreyMatrix, 7)), QString());
+        QCOMPARE(firstGreyMismatch(preview(), filtered(WorkingState.GreyMatrix(), 7)), QString());
     }
 
     void okMakesTheFilteredImageTheWorkingImageAndChains() {
         Fixture f;
-        const ByteMatrix once = filtered(WorkingState.GreyMatrix, 0);
+        const ByteMatrix once = filtered(WorkingState.GreyMatrix(), 0);
         clickRow(0);
         TestWindows::click(Form3->Button1);
         QVERIFY(!Form3->isVisible());
         QCOMPARE(firstGreyMismatch(result(), once), QString());
-        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix), QString());
+        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix()), QString());
         QVERIFY(WorkingState.GreyConverted);
 
         // The command again and another row: the new mask works on the filtered image.
@@ -140,14 +142,14 @@ class FilteringTest : public QObject {
         QVERIFY(!Form3->isVisible());
         const Snapshot closed = snapshot();
         TestWindows::click(Form1->Button4);
-        QCOMPARE(firstGreyMismatch(preview(), WorkingState.GreyMatrix), QString());
+        QCOMPARE(firstGreyMismatch(preview(), WorkingState.GreyMatrix()), QString());
         TestWindows::click(Form3->Button1);  // ok at once
         QVERIFY(!Form3->isVisible());
         QCOMPARE(snapshot(), closed);
 
         // Selecting the same row again previews and applies it.
         TestWindows::click(Form1->Button4);
-        const ByteMatrix expected = filtered(WorkingState.GreyMatrix, 3);
+        const ByteMatrix expected = filtered(WorkingState.GreyMatrix(), 3);
         clickRow(3);
         QCOMPARE(firstGreyMismatch(preview(), expected), QString());
         TestWindows::click(Form3->Button1);
@@ -161,10 +163,10 @@ class FilteringTest : public QObject {
         Form2->ScrollBar1->setFocus();
         QTest::keyClick(Form2->ScrollBar1, Qt::Key_End);  // threshold 100
         TestWindows::click(Form2->ok);
-        for (int i = 0; i < WorkingState.GreyMatrix.rows(); ++i)
-            for (int j = 0; j < WorkingState.GreyMatrix.cols(); ++j)
-                QVERIFY(WorkingState.GreyMatrix[i][j] == (texture(i, j) >= 100 ? 255 : 0));
-        const ByteMatrix binary = copyOf(WorkingState.GreyMatrix);
+        for (int i = 0; i < WorkingState.GreyMatrix().rows(); ++i)
+            for (int j = 0; j < WorkingState.GreyMatrix().cols(); ++j)
+                QVERIFY(WorkingState.GreyMatrix()[i][j] == (texture(i, j) >= 100 ? 255 : 0));
+        const ByteMatrix binary = copyOf(WorkingState.GreyMatrix());
         TestWindows::click(Form1->Button4);
         clickRow(8);
         TestWindows::click(Form3->Button1);
@@ -174,7 +176,7 @@ class FilteringTest : public QObject {
     void anImageLargerThanThePreviewIsFilteredWhole() {
         Fixture f(350, 300);
         QCOMPARE(Form3->Image1->size(), QSize(281, 281));
-        const ByteMatrix expected = filtered(WorkingState.GreyMatrix, 9);
+        const ByteMatrix expected = filtered(WorkingState.GreyMatrix(), 9);
         clickRow(9);
         // The preview holds what its view shows, the top-left 281 x 281.
         QCOMPARE(preview().Width(), 281);

@@ -52,8 +52,8 @@ class MainWindowTest : public QObject {
         QVERIFY(WorkingState.ImageLoaded);
         QVERIFY(!WorkingState.GreyConverted);
         QCOMPARE(Form1->StatusBar1->SimpleText(), file);
-        QCOMPARE(WorkingState.GreyMatrix.rows(), 500);
-        QCOMPARE(WorkingState.GreyMatrix.cols(), 600);
+        QCOMPARE(WorkingState.GreyMatrix().rows(), 500);
+        QCOMPARE(WorkingState.GreyMatrix().cols(), 600);
         // The filter matrix is made only when a selection needs one kept apart.
         QCOMPARE(WorkingState.FilterMatrix.rows(), 0);
         TBitmap& source = Form1->Image1->Picture().Bitmap();
@@ -181,7 +181,7 @@ class MainWindowTest : public QObject {
             w.writeBmp("p.bmp", makeBitmap24(5, 1, [&](int, int c) { return pixels[c]; })));
         QVERIFY(WorkingState.GreyConverted);
         for (int c = 0; c < 5; ++c) {
-            QCOMPARE(WorkingState.GreyMatrix[0][c], greys[c]);
+            QCOMPARE(WorkingState.GreyMatrix()[0][c], greys[c]);
             const Bgr p = pixelAt(Form1->Image2->Picture().Bitmap(), 0, c);
             QCOMPARE(p.b, greys[c]);
             QCOMPARE(p.g, greys[c]);
@@ -204,7 +204,7 @@ class MainWindowTest : public QObject {
         if (bits == -1) {
             writeRaw(w.path("empty.bmp"), QByteArray());
             w.openFile(w.path("empty.bmp"));
-            QCOMPARE(WorkingState.GreyMatrix.rows(), 0);
+            QCOMPARE(WorkingState.GreyMatrix().rows(), 0);
             QVERIFY(WorkingState.ImageLoaded);
         } else if (bits > 0) {
             TBitmap bitmap;
@@ -234,10 +234,10 @@ class MainWindowTest : public QObject {
         TestWindows::click(Form1->Button3);
         QCOMPARE(w.modal.messages, QStringList{"The image needs to be converted to grey tone!"});
         TestWindows::click(Form1->Button2);
-        QCOMPARE(WorkingState.GreyMatrix.rows(), 11);
-        QCOMPARE(WorkingState.GreyMatrix.cols(), 3);
-        QCOMPARE(WorkingState.GreyMatrix[10][2], greyOf(10, 2));
-        QCOMPARE(firstGreyMismatch(Form1->Image2->Picture().Bitmap(), WorkingState.GreyMatrix),
+        QCOMPARE(WorkingState.GreyMatrix().rows(), 11);
+        QCOMPARE(WorkingState.GreyMatrix().cols(), 3);
+        QCOMPARE(WorkingState.GreyMatrix()[10][2], greyOf(10, 2));
+        QCOMPARE(firstGreyMismatch(Form1->Image2->Picture().Bitmap(), WorkingState.GreyMatrix()),
                  QString());
     }
 

@@ -555,11 +555,11 @@ QString difference(const TestWindows& w, const Reference& ref) {
             .arg(WorkingState.Threshold)
             .arg(ref.threshold);
     if (ref.loaded) {
-        if (WorkingState.GreyMatrix.rows() != ref.result.height ||
-            WorkingState.GreyMatrix.cols() != ref.result.width)
+        if (WorkingState.GreyMatrix().rows() != ref.result.height ||
+            WorkingState.GreyMatrix().cols() != ref.result.width)
             return QStringLiteral("GreyMatrix has another size");
-        for (int i = 0; i < WorkingState.GreyMatrix.rows(); ++i)
-            if (std::memcmp(WorkingState.GreyMatrix[i],
+        for (int i = 0; i < WorkingState.GreyMatrix().rows(); ++i)
+            if (std::memcmp(WorkingState.GreyMatrix()[i],
                             &ref.grey[std::size_t(i * ref.result.width)],
                             std::size_t(ref.result.width)) != 0)
                 return QStringLiteral("GreyMatrix differs in row %1").arg(i);

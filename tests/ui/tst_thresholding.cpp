@@ -146,7 +146,7 @@ class ThresholdingTest : public QObject {
         QCOMPARE(firstBinaryMismatch(result(), ramp, position), QString());
         for (int i = 0; i < 16; ++i)
             for (int j = 0; j < 16; ++j)
-                QCOMPARE(WorkingState.GreyMatrix[i][j], binarise(ramp(i, j), position));
+                QCOMPARE(WorkingState.GreyMatrix()[i][j], binarise(ramp(i, j), position));
         QVERIFY(WorkingState.GreyConverted);
         QCOMPARE(Form2->Label1->Caption(), QString::number(position));
     }
@@ -164,8 +164,8 @@ class ThresholdingTest : public QObject {
         TestWindows::click(Form2->Ui::TForm2::close);
         QVERIFY(!Form2->isVisible());
         // "close" applies nothing: the result view and the matrix still hold the grey picture.
-        QCOMPARE(WorkingState.GreyMatrix[3][5], ramp(3, 5));
-        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix), QString());
+        QCOMPARE(WorkingState.GreyMatrix()[3][5], ramp(3, 5));
+        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix()), QString());
         TestWindows::click(Form1->Button3);
         QVERIFY(Form2->isVisible());
         QCOMPARE(Form2->ScrollBar1->Position(), 42);
@@ -186,7 +186,7 @@ class ThresholdingTest : public QObject {
                 QCOMPARE(pixelAt(preview(), i, j).g, binarise(tiled(i, j), 3));
         TestWindows::click(Form2->ok);
         QCOMPARE(pixelAt(result(), 349, 399).r, binarise(tiled(349, 399), 3));
-        QCOMPARE(WorkingState.GreyMatrix[349][399], binarise(tiled(349, 399), 3));
+        QCOMPARE(WorkingState.GreyMatrix()[349][399], binarise(tiled(349, 399), 3));
     }
 
     void greyToneAfterOkRestoresTheGreyPicture() {
@@ -195,8 +195,8 @@ class ThresholdingTest : public QObject {
         TestWindows::click(Form2->ok);
         TestWindows::click(Form1->Button2);
         for (int i = 0; i < 16; ++i)
-            for (int j = 0; j < 16; ++j) QCOMPARE(WorkingState.GreyMatrix[i][j], ramp(i, j));
-        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix), QString());
+            for (int j = 0; j < 16; ++j) QCOMPARE(WorkingState.GreyMatrix()[i][j], ramp(i, j));
+        QCOMPARE(firstGreyMismatch(result(), WorkingState.GreyMatrix()), QString());
     }
 
     void aWindowLeftShownWhileAnotherImageIsOpenedRefusesAndTouchesNothing() {

@@ -35,8 +35,8 @@ std::vector<std::uint8_t> process(const PictureRun& run) {
     for (int y = 0; y < result.Height(); ++y) {
         bytes.insert(bytes.end(), result.ScanLine(y),
                      result.ScanLine(y) + 3 * static_cast<std::size_t>(result.Width()));
-        bytes.insert(bytes.end(), state.GreyMatrix[y],
-                     state.GreyMatrix[y] + state.GreyMatrix.cols());
+        bytes.insert(bytes.end(), state.GreyMatrix()[y],
+                     state.GreyMatrix()[y] + state.GreyMatrix().cols());
     }
     bytes.push_back(static_cast<std::uint8_t>(state.Threshold));
     return bytes;
@@ -74,14 +74,14 @@ TEST(TwoWorkingStates, StepsChangeOnlyTheStateTheyAreGiven) {
     ASSERT_FALSE(runSteps(b, second, parseStepList("grey")));
     EXPECT_EQ(a.Threshold, 17);
     EXPECT_EQ(b.Threshold, 128);
-    EXPECT_EQ(a.GreyMatrix.rows(), 6);
-    EXPECT_EQ(b.GreyMatrix.rows(), 4);
+    EXPECT_EQ(a.GreyMatrix().rows(), 6);
+    EXPECT_EQ(b.GreyMatrix().rows(), 4);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 9; ++j)
-            EXPECT_TRUE(a.GreyMatrix[i][j] == 0 || a.GreyMatrix[i][j] == 255);
+            EXPECT_TRUE(a.GreyMatrix()[i][j] == 0 || a.GreyMatrix()[i][j] == 255);
     const ImageState fresh;
     EXPECT_FALSE(fresh.ImageLoaded);
-    EXPECT_EQ(fresh.SelectedMask, -1);
+    EXPECT_EQ(fresh.SelectedMask(), -1);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ Snapshot snapshot() {
     return {WorkingState.ImageLoaded,
             WorkingState.GreyConverted,
             WorkingState.Threshold,
-            matrixBytes(WorkingState.GreyMatrix),
+            matrixBytes(WorkingState.GreyMatrix()),
             matrixBytes(WorkingState.FilterMatrix),
             viewBytes(Form1->Image1),
             viewBytes(Form1->Image2),
