@@ -192,6 +192,8 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
 
 // The help states the default quality in its text.
 static_assert(formats::kDefaultJpegQuality == 92, "update --quality in helpText()");
+static_assert(formats::kMaxOptimisedJpegPixels == 16777216,
+              "update the JPEG Huffman rule in helpText()");
 
 namespace {
 
@@ -262,7 +264,9 @@ any other name; -d keeps each input's format and name (with --format the extensi
 replaced). A BMP input written as BMP keeps its depth and header form; other pictures
 become 24-bit BMP files. PNG, JPEG and TIFF are written with one grey channel when every
 pixel's three channels are equal (as after grey), else as RGB; pgm, ppm and pnm all write
-a PGM when grey, else a PPM. TIFF is deflate-compressed. A file is written through a
+a PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up to 16777216
+pixels (16 MP) gets Huffman tables optimised for it; a larger one the standard tables,
+so that it streams. A file is written through a
 temporary file beside it, renamed when complete; standard output only gets a complete
 picture.
 

@@ -19,6 +19,11 @@ namespace greylab::formats {
 using ByteSink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
 
 inline constexpr int kDefaultJpegQuality = 92;
+// A JPEG of at most this many pixels (16 MP) gets Huffman tables optimised for its picture,
+// which needs every block's coefficients at once (about 3 bytes a pixel, 2 in grey); a
+// larger one is written with the standard tables, as it comes. The rule looks at the size
+// alone, so the same picture always gives the same bytes.
+inline constexpr std::uint64_t kMaxOptimisedJpegPixels = std::uint64_t{1} << 24;
 
 struct EncodeOptions {
     // The caller's promise that every pixel's three channels are equal (see isGreyPicture):
@@ -52,9 +57,9 @@ class PictureEncoder {
 };
 
 // PNG: 8-bit grey or RGB, deflate, no ancillary chunks. JPEG: libjpeg-turbo's default
-// 2x2 chroma subsampling, optimised Huffman tables, baseline. TIFF: one picture, 8 bits a
-// sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF cannot be
-// streamed (its writer seeks back), so the whole file is assembled in memory and handed
+// 2x2 chroma subsampling, baseline, Huffman tables as kMaxOptimisedJpegPixels says. TIFF: one
+// picture, 8 bits a sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF
+// cannot be streamed (its writer seeks back), so the whole file is assembled in memory and handed
 // to the sink by finish(). PNM: binary, maxval 255.
 // Throws PictureFormatError for sizes the format cannot hold (JPEG: 65500 a side), a
 // quality outside 1 to 100, or BMP and Unknown (BMP is written by greylab's BMP codec).

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ class JpegEncoder final : public PictureEncoder {
         c.info.input_components = grey_ ? 1 : 3;
         // libjpeg-turbo reads our blue, green, red rows as they are.
         c.info.in_color_space = grey_ ? JCS_GRAYSCALE : JCS_EXT_BGR;
-        if (!guardedConfigure(c, options.jpegQuality)) fail();
+        const bool optimise =
+            std::uint64_t(width) * std::uint64_t(height) <= kMaxOptimisedJpegPixels;
+        if (!guardedConfigure(c, options.jpegQuality, optimise)) fail();
     }
 
   protected:

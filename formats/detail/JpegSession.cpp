@@ -152,11 +152,11 @@ bool guardedCreate(JpegCompression& c) {
     return true;
 }
 
-bool guardedConfigure(JpegCompression& c, int quality) {
+bool guardedConfigure(JpegCompression& c, int quality, bool optimiseHuffman) {
     if (setjmp(c.failure.jump)) return false;
     jpeg_set_defaults(&c.info);
     jpeg_set_quality(&c.info, quality, TRUE);
-    c.info.optimize_coding = TRUE;
+    c.info.optimize_coding = optimiseHuffman ? TRUE : FALSE;
     return true;
 }
 

@@ -64,7 +64,9 @@ struct JpegCompression {
 
 bool guardedCreate(JpegCompression& c);
 // Defaults for the input set in c.info, then the quality and optimised Huffman tables.
-bool guardedConfigure(JpegCompression& c, int quality);
+// Optimised Huffman tables make libjpeg keep every block's coefficients until the last row
+// is in; the standard tables stream.
+bool guardedConfigure(JpegCompression& c, int quality, bool optimiseHuffman);
 bool guardedStart(JpegCompression& c);
 bool guardedWriteRow(JpegCompression& c, const std::uint8_t* row);
 bool guardedFinish(JpegCompression& c);

@@ -72,6 +72,50 @@ class StreamingMemoryTest(unittest.TestCase):
         finally:
             shutil.rmtree(folder)
 
+    def test_tiny_arithmetic_jpeg_of_a_blank_page_to_jpeg(self):
+        """A blank 16000 x 16000 page arithmetic-coded into a few hundred bytes, written as a
+        grey JPEG: beyond 16 MP the encoder uses the standard Huffman tables, so it keeps no
+        picture-sized table of coefficients."""
+        side = 16000
+        folder = tempfile.mkdtemp(prefix="greylab-memory-")
+        try:
+            source, output = Path(folder) / "blank.jpg", Path(folder) / "out.jpg"
+            with open(source, "wb") as jpeg:
+                encoder = subprocess.Popen(["cjpeg", "-arithmetic", "-grayscale"],
+                                           stdin=subprocess.PIPE, stdout=jpeg)
+                encoder.stdin.write(b"P5 %d %d 255\n" % (side, side))
+                row = b"\xff" * side
+                for _ in range(side):
+                    encoder.stdin.write(row)
+                encoder.stdin.close()
+                self.assertEqual(encoder.wait(), 0)
+            self.assertLess(source.stat().st_size, 1024)
+            # Waited for by itself, so that the figure is greylab-batch's alone.
+            process = subprocess.Popen([support.EXE, "-s", "grey", "-o", output, source],
+                                       stderr=subprocess.PIPE)
+            errors = process.stderr.read()
+            process.stderr.close()
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(process.returncode, 0, errors)
+            peak = usage.ru_maxrss * 1024
+            print(f"\n{source.stat().st_size}-byte JPEG of {side} x {side} to JPEG: peak "
+                  f"resident set {peak / 1e6:.1f} MB (limit {LIMIT_BYTES / 1e6:.0f} MB)")
+            self.assertLessEqual(peak, LIMIT_BYTES)
+            # Every pixel of the result is white again.
+            decoder = subprocess.Popen(["djpeg", "-pnm", output], stdout=subprocess.PIPE)
+            header = decoder.stdout.read(len(b"P5\n%d %d\n255\n" % (side, side)))
+            self.assertEqual(header.split(), [b"P5", b"16000", b"16000", b"255"])
+            samples = 0
+            while chunk := decoder.stdout.read(1 << 24):
+                self.assertEqual(chunk.count(b"\xff"), len(chunk))
+                samples += len(chunk)
+            decoder.stdout.close()
+            self.assertEqual(decoder.wait(), 0)
+            self.assertEqual(samples, side * side)
+        finally:
+            shutil.rmtree(folder)
+
     def check_samples(self, output):
         stride = (SIDE * 3 + 3) // 4 * 4
         with open(output, "rb") as f:
