@@ -34,8 +34,8 @@ test-tsan:
 	scripts/install-deps.sh base test tsan
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target greylab-batch pixels_large_buffer_test \
-	  session_two_states_test batch_paths_test
-	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer|TwoWorkingStates|BatchPaths" --no-tests=error
+	  session_two_states_test session_row_chain_test
+	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer|TwoWorkingStates|RowChain" --no-tests=error
 
 # The house rules: formatting, layering, and clang-tidy over the production code.
 lint:

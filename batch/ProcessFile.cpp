@@ -4,11 +4,11 @@
 #include <exception>
 #include <string_view>
 
-#include "batch/StepPlan.h"
 #include "batch/StreamedFile.h"
 #include "batch/WholePicture.h"
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
+#include "session/StepPlan.h"
 
 namespace greylab::batch {
 

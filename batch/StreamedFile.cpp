@@ -9,13 +9,13 @@
 
 #include "batch/OutputFiles.h"
 #include "batch/PictureLoading.h"
-#include "batch/RowPipeline.h"
 #include "formats/FileBytes.h"
 #include "formats/FileDescriptor.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureRowReader.h"
 #include "formats/StreamingBmpReader.h"
 #include "formats/StreamingBmpWriter.h"
+#include "session/RowChain.h"
 
 namespace greylab::batch {
 
@@ -220,8 +220,10 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
         readToEnd(*source, 0);
         std::rethrow_exception(failure);
     }
-    RowPipeline pipeline(source->width(), source->height(), plan,
-                         [&](const std::uint8_t* bgr) { destination->writeRow(bgr); });
+    RowHandOff toDestination(3 * static_cast<std::size_t>(source->width()),
+                             [&](const std::uint8_t* bgr) { destination->writeRow(bgr); });
+    RowChain pipeline(source->width(), source->height(), plan, RowChain::Output::Bgr24,
+                      toDestination);
     std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(source->width()));
     for (int y = 0; y < source->height(); ++y) {
         source->readRow(row.data());

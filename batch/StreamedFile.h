@@ -9,8 +9,8 @@
 #include <string>
 
 #include "batch/OutputPaths.h"
-#include "batch/StepPlan.h"
 #include "session/Refusal.h"
+#include "session/StepPlan.h"
 
 namespace greylab::batch {
 

@@ -30,6 +30,11 @@ void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
         targetBgr[3 * j] = targetBgr[3 * j + 1] = targetBgr[3 * j + 2] = grey[j];
     }
 }
+
+void BinariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
+                       std::int32_t threshold) {
+    for (std::size_t j = 0; j < width; ++j) binary[j] = binarise(grey[j], threshold);
+}
 #else
 // g ≥ t for a threshold anywhere in the signed 32-bit range, on bytes: a threshold below 1
 // is the same as 0 (every byte reaches it), and one above 255 is reached by none, which
@@ -63,6 +68,12 @@ void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
     const BinariseGroup group(threshold);
     WriteGreyRowWith<1, true>(streamed, grey, targetBgr, grey, width, group);
 }
+
+void BinariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
+                       std::int32_t threshold) {
+    const BinariseGroup group(threshold);
+    WriteGreyValues<1>(grey, binary, width, group);
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -74,6 +85,7 @@ namespace greylab {
 
 HWY_EXPORT(BinariseRow);
 HWY_EXPORT(BinariseRowInPlace);
+HWY_EXPORT(BinariseValuesRow);
 
 void binariseRow(const std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t width,
                  std::int32_t threshold, RowStores stores) {
@@ -85,6 +97,11 @@ void binariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
                         std::int32_t threshold, RowStores stores) {
     HWY_DYNAMIC_DISPATCH(BinariseRowInPlace)
     (grey, targetBgr, width, threshold, stores == RowStores::Streamed);
+}
+
+void binariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
+                       std::int32_t threshold) {
+    HWY_DYNAMIC_DISPATCH(BinariseValuesRow)(grey, binary, width, threshold);
 }
 
 }  // namespace greylab

@@ -20,6 +20,9 @@ constexpr std::uint8_t greyValue(std::uint8_t blue, std::uint8_t green, std::uin
 void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
                  std::size_t width, RowStores stores = RowStores::Cached);
 
+// One row: the grey of each source pixel into `grey` only, for a consumer of grey values.
+void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width);
+
 // The whole picture: source → target rows and matrix, bounded by all three sizes. The
 // source and the target are distinct pictures.
 void greyTone(ConstBgr24Rows source, Bgr24Rows target, ByteMatrix& grey);

@@ -34,6 +34,11 @@ void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
         grey[j] = v;
     }
 }
+
+void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j)
+        grey[j] = greyValue(sourceBgr[3 * j], sourceBgr[3 * j + 1], sourceBgr[3 * j + 2]);
+}
 #else
 using Sums = hn::Repartition<std::uint16_t, GreyBytes>;  // one lane a pixel, half a group
 inline constexpr std::size_t kHalfGroup = kGroup / 2;
@@ -104,6 +109,11 @@ void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
     const auto greyOf = [](const std::uint8_t* in) HWY_ATTR { return GreyOf(in); };
     WriteGreyRowWith<3, true>(streamed, sourceBgr, targetBgr, grey, width, greyOf);
 }
+
+void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
+    const auto greyOf = [](const std::uint8_t* in) HWY_ATTR { return GreyOf(in); };
+    WriteGreyValues<3>(sourceBgr, grey, width, greyOf);
+}
 #endif
 
 }  // namespace HWY_NAMESPACE
@@ -114,11 +124,16 @@ HWY_AFTER_NAMESPACE();
 namespace greylab {
 
 HWY_EXPORT(GreyToneRow);
+HWY_EXPORT(GreyValuesRow);
 
 void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::uint8_t* grey,
                  std::size_t width, RowStores stores) {
     HWY_DYNAMIC_DISPATCH(GreyToneRow)
     (sourceBgr, targetBgr, grey, width, stores == RowStores::Streamed);
+}
+
+void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
+    HWY_DYNAMIC_DISPATCH(GreyValuesRow)(sourceBgr, grey, width);
 }
 
 }  // namespace greylab

@@ -1,13 +1,9 @@
 #pragma once
 // The module's kernels over numpy's memory: rows given as a pointer to the first of
-// `height` contiguous rows. Each runs the very row functions the windows' steps run (the
-// grey rule, binarisation, the FilterRows stage with the mask record's weights and ×9
-// rule), so its result is the step's, byte for byte. They touch no Python object: the
-// module calls them with the interpreter's lock released.
-//
-// The steps themselves work on a bitmap and a grey matrix that own their memory; reaching
-// them would mean copying every argument in and every result out. The row functions take
-// any rows, so the arrays are read and written where they lie.
+// `height` contiguous rows. Each runs the steps' own row chain (session/RowChain.h) with
+// grey values as its output, so its result is the step's, byte for byte, and no 24-bit row
+// is made that nobody would read. They touch no Python object: the module calls them with
+// the interpreter's lock released.
 
 #include <cstdint>
 

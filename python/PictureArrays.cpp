@@ -2,13 +2,25 @@
 
 #include <cstddef>
 
-#include "imaging/GreyWrite.h"
 #include "platform/graphics/BgrRows.h"
+#include "session/RowChain.h"
+#include "session/StepPlan.h"
 
 namespace greylab::python {
 
 namespace {
 std::size_t cells(int count) { return static_cast<std::size_t>(count); }
+
+// The bitmap's rows, written by a chain where they lie.
+class BitmapRows final : public ChainRowSink {
+  public:
+    explicit BitmapRows(TBitmap& bitmap) : bitmap_(bitmap) {}
+    std::uint8_t* rowFor(int row) override { return bitmap_.ScanLine(row); }
+    void finished(int /*row*/) override {}
+
+  private:
+    TBitmap& bitmap_;
+};
 
 // Red, green, blue pixels from blue, green, red ones, or the other way round.
 void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t width) {
@@ -23,15 +35,17 @@ void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t widt
 TBitmap bitmapOfPixels(const PixelArray& pixels) {
     TBitmap bitmap;
     bitmap.SetShape(pixels.width, pixels.height, pf24bit);
-    const std::size_t width = cells(pixels.width);
-    for (int y = 0; y < pixels.height; ++y) {
-        const std::uint8_t* from = pixels.row(y);
-        std::uint8_t* to = bitmap.ScanLine(y);
-        if (pixels.channels == 1)
-            greyWriteRow(from, to, width);
-        else
-            swapRedAndBlue(from, to, width);
+    if (pixels.channels == 1) {
+        // Grey values become grey pixels as every step writes them.
+        BitmapRows rows(bitmap);
+        RowChain chain(pixels.width, pixels.height, planOnGreyImage({}), RowChain::Output::Bgr24,
+                       rows);
+        for (int y = 0; y < pixels.height; ++y) chain.pushGrey(pixels.row(y));
+        return bitmap;
     }
+    const std::size_t width = cells(pixels.width);
+    for (int y = 0; y < pixels.height; ++y)
+        swapRedAndBlue(pixels.row(y), bitmap.ScanLine(y), width);
     return bitmap;
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that includes point one way, down through the layers, that a module's internal
 headers (its detail/ folder) are included only from that module, that the layers below the
-windows know nothing of Qt and that codecs live in formats/ only, that the refusal
-sentences and the masks' list texts are each written in one place, and that the working
-state has no hidden per-thread copies. Prints every breach and exits 1 when there is one."""
+windows know nothing of Qt and that codecs live in formats/ only, that greylab-batch and the
+Python module reach the steps through session/ only, that the refusal sentences and the
+masks' list texts are each written in one place, and that the working state has no hidden
+per-thread copies. Prints every breach and exits 1 when there is one."""
 
 import re
 import subprocess
@@ -25,6 +26,9 @@ ALLOWED = {
     "batch": ["session", "formats", "platform/graphics", "imaging", "pixels"],
     "python": ["session", "formats", "platform/graphics", "imaging", "pixels"],
 }
+# Of imaging/, greylab-batch and the Python module read the mask table only: every step is
+# reached through session/, so that each is written once.
+STEPS_THROUGH_SESSION = ["batch", "python"]
 # The modules that know nothing of Qt: everything below the windows and the command line.
 QT_FREE = ["pixels", "imaging", "formats", "platform/graphics", "session"]
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|qt[a-z]*/[^>]*)>', re.M)
@@ -68,6 +72,10 @@ def main():
                 breaches.append(f"{path}: includes {included}, internal to {target}/")
             if own is not None and target != own and target not in ALLOWED[own]:
                 breaches.append(f"{path}: {own}/ may not include {included}")
+            if (own in STEPS_THROUGH_SESSION and target == "imaging" and
+                    included != MASK_TABLE):
+                breaches.append(f"{path}: {own}/ reaches a kernel ({included}); "
+                                "run the step through session/")
 
     sentences = re.findall(r'= "([^"]+)";', (ROOT / SENTENCES_HEADER).read_text())
     if len(sentences) < 4:

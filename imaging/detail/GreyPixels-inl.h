@@ -135,6 +135,27 @@ HWY_INLINE void WriteGreyRowWith(bool streamed, const std::uint8_t* in, std::uin
         WriteGreyRow<kInBytes, kAlsoGrey, false>(in, bgr, grey, width, greyOf);
 }
 
+// Walks a row in groups as WriteGreyRow does, writing the grey bytes only: for a consumer
+// that reads grey values and has no 24-bit row to fill. `in` may be `grey` (in place).
+template <std::size_t kInBytes, class GreyOf>
+HWY_INLINE void WriteGreyValues(const std::uint8_t* in, std::uint8_t* grey, std::size_t width,
+                                const GreyOf& greyOf) {
+    const GreyBytes d;
+    std::size_t j = 0;
+    for (; j + kGroup <= width; j += kGroup) {
+        // As in WriteGreyRow: the input asked for well ahead.
+        hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
+            reinterpret_cast<std::uintptr_t>(in + kInBytes * j) + kPrefetchBytes));
+        hn::StoreU(greyOf(in + kInBytes * j), d, grey + j);
+    }
+    if (j == width) return;
+    alignas(32) std::uint8_t inCopy[kInBytes * kGroup] = {};
+    alignas(32) std::uint8_t greyCopy[kGroup];
+    std::memcpy(inCopy, in + kInBytes * j, kInBytes * (width - j));
+    hn::Store(greyOf(inCopy), d, greyCopy);
+    std::memcpy(grey + j, greyCopy, width - j);
+}
+
 #endif  // HWY_TARGET != HWY_SCALAR
 
 }  // namespace HWY_NAMESPACE

@@ -134,13 +134,15 @@ TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
             original[j] = static_cast<std::uint8_t>(j * 37 + offset);
         testing::forEachKernelTarget([&] {
             testing::MarkedBytes preview(3 * width, offset), result(3 * width, offset);
-            testing::MarkedBytes grey(width, 5 * offset % 32);
+            testing::MarkedBytes grey(width, 5 * offset % 32), values(width, offset);
             std::copy(original.begin(), original.end(), grey.data());
             binariseRow(original.data(), preview.data(), width, kThreshold, stores);
             binariseRowInPlace(grey.data(), result.data(), width, kThreshold, stores);
+            binariseValuesRow(original.data(), values.data(), width, kThreshold);
             for (std::size_t j = 0; j < width; ++j) {
                 const int expected = expectedBinary(original[j], kThreshold);
                 ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                ASSERT_EQ(values[j], expected) << "grey values only: pixel " << j;
                 for (std::size_t c = 0; c < 3; ++c) {
                     ASSERT_EQ(preview[3 * j + c], expected) << "pixel " << j;
                     ASSERT_EQ(result[3 * j + c], expected) << "pixel " << j;
@@ -149,6 +151,7 @@ TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
             EXPECT_TRUE(preview.surroundingsUntouched());
             EXPECT_TRUE(result.surroundingsUntouched());
             EXPECT_TRUE(grey.surroundingsUntouched());
+            EXPECT_TRUE(values.surroundingsUntouched());
         });
     });
 }

@@ -97,11 +97,13 @@ TEST(GreyToneRow, EverySumOnEveryTarget) {
     }
     const std::size_t width = source.size() / 3;
     testing::forEachKernelTarget([&] {
-        std::vector<std::uint8_t> target(3 * width), grey(width);
+        std::vector<std::uint8_t> target(3 * width), grey(width), greyOnly(width);
         greyToneRow(source.data(), target.data(), grey.data(), width);
+        greyValuesRow(source.data(), greyOnly.data(), width);
         for (std::size_t j = 0; j < width; ++j) {
             const int sum = source[3 * j] + source[3 * j + 1] + source[3 * j + 2];
             ASSERT_EQ(grey[j], sum / 3) << "sum " << sum << " at pixel " << j;
+            ASSERT_EQ(greyOnly[j], sum / 3) << "grey values only: sum " << sum << " at " << j;
             for (std::size_t c = 0; c < 3; ++c)
                 ASSERT_EQ(target[3 * j + c], sum / 3) << "pixel " << j;
         }

@@ -1,8 +1,8 @@
-// greylab-batch's two paths give the same picture: the whole path (the picture opened
-// whole and run through the windows' own steps) and the streamed path (the same steps
-// planned before any pixel is read, then run row by row), on pictures of 1 to 3 rows and
-// columns and a few larger ones, for every mask of the table, for chains, and for lists
-// the steps refuse.
+// The row chain gives the pictures of the windows' own steps: the whole path (the picture
+// opened whole and run through the windows' steps) and the chain (the same steps planned
+// before any pixel is read, then run row by row, to 24-bit rows or to grey values, from
+// colour rows or from grey ones), on pictures of 1 to 3 rows and columns and a few larger
+// ones, for every mask of the table, for chains, and for lists the steps refuse.
 
 #include <gtest/gtest.h>
 
@@ -11,22 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "batch/RowPipeline.h"
-#include "batch/StepPlan.h"
 #include "imaging/FilterMasks.h"
 #include "platform/graphics/TPicture.h"
 #include "session/ImageState.h"
+#include "session/RowChain.h"
+#include "session/StepPlan.h"
 #include "session/Steps.h"
 #include "tests/unit/support/RandomPicture.h"
 
-namespace greylab::batch {
+namespace greylab {
 namespace {
 
 using testing::randomPicture;
 
 struct Outcome {
-    std::string refusal;               // empty when no step was refused
-    std::vector<std::uint8_t> pixels;  // the result's 24-bit rows, packed, top row first
+    std::string refusal;                 // empty when no step was refused
+    std::vector<std::uint8_t> pixels;    // the result's 24-bit rows, packed, top row first
+    std::vector<std::uint8_t> grey;      // the chain's grey values, when it has a grey tone
+    std::vector<std::uint8_t> fromGrey;  // the steps after the last grey on grey rows
 };
 
 Outcome wholePath(const TBitmap& loaded, const std::vector<Step>& steps) {
@@ -45,6 +47,25 @@ Outcome wholePath(const TBitmap& loaded, const std::vector<Step>& steps) {
     return outcome;
 }
 
+// Rows written where they lie in one block, each finished in order.
+class InPlace final : public ChainRowSink {
+  public:
+    InPlace(std::vector<std::uint8_t>& cells, std::size_t width) : cells_(cells), width_(width) {}
+    std::uint8_t* rowFor(int row) override {
+        return cells_.data() + static_cast<std::size_t>(row) * width_;
+    }
+    void finished(int row) override {
+        EXPECT_EQ(row, finished_) << "rows finish in order";
+        ++finished_;
+    }
+    int finishedRows() const { return finished_; }
+
+  private:
+    std::vector<std::uint8_t>& cells_;
+    std::size_t width_;
+    int finished_ = 0;
+};
+
 Outcome streamedPath(const TBitmap& loaded, const std::vector<Step>& steps) {
     const StepPlan plan = planSteps(steps);
     Outcome outcome;
@@ -53,15 +74,39 @@ Outcome streamedPath(const TBitmap& loaded, const std::vector<Step>& steps) {
         return outcome;
     }
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(loaded.Width());
-    RowPipeline pipeline(loaded.Width(), loaded.Height(), plan, [&](const std::uint8_t* bgr) {
+    RowHandOff keepPixels(rowBytes, [&](const std::uint8_t* bgr) {
         outcome.pixels.insert(outcome.pixels.end(), bgr, bgr + rowBytes);
     });
+    RowChain pipeline(loaded.Width(), loaded.Height(), plan, RowChain::Output::Bgr24, keepPixels);
     std::vector<std::uint8_t> row(rowBytes);
     for (int y = 0; y < loaded.Height(); ++y) {
         // The pipeline gets a row of its own, as a decoder's row would be.
         std::memcpy(row.data(), loaded.ScanLine(y), rowBytes);
         pipeline.push(row.data());
     }
+    if (!plan.grey) return outcome;
+
+    // Grey values written where they lie, as into an array.
+    const std::size_t width = static_cast<std::size_t>(loaded.Width());
+    const std::size_t cellCount = width * static_cast<std::size_t>(loaded.Height());
+    outcome.grey.resize(cellCount);
+    InPlace values(outcome.grey, width);
+    RowChain greyChain(loaded.Width(), loaded.Height(), plan, RowChain::Output::GreyValues, values);
+    for (int y = 0; y < loaded.Height(); ++y) greyChain.push(loaded.ScanLine(y));
+    EXPECT_EQ(values.finishedRows(), loaded.Height());
+
+    // The grey tone first, then the rest of the plan on its grey rows.
+    std::vector<std::uint8_t> greyTone(cellCount);
+    InPlace tones(greyTone, width);
+    RowChain tone(loaded.Width(), loaded.Height(), planOnGreyImage({}),
+                  RowChain::Output::GreyValues, tones);
+    for (int y = 0; y < loaded.Height(); ++y) tone.push(loaded.ScanLine(y));
+    outcome.fromGrey.resize(cellCount);
+    InPlace fromGrey(outcome.fromGrey, width);
+    RowChain rest(loaded.Width(), loaded.Height(), planOnGreyImage(plan.afterGrey),
+                  RowChain::Output::GreyValues, fromGrey);
+    for (int y = 0; y < loaded.Height(); ++y)
+        rest.pushGrey(greyTone.data() + static_cast<std::size_t>(y) * width);
     return outcome;
 }
 
@@ -86,6 +131,12 @@ std::vector<std::vector<Step>> stepLists() {
     return lists;
 }
 
+bool hasGreyStep(const std::vector<Step>& steps) {
+    for (const Step& step : steps)
+        if (step.kind == Step::Kind::Grey) return true;
+    return false;
+}
+
 std::string describe(const std::vector<Step>& steps) {
     std::string text;
     for (const Step& step : steps) {
@@ -106,7 +157,7 @@ std::string describe(const std::vector<Step>& steps) {
     return text.empty() ? "(no steps)" : text;
 }
 
-TEST(BatchPaths, WholeAndStreamedGiveTheSamePicture) {
+TEST(RowChain, GivesThePicturesOfTheWholeSteps) {
     std::vector<std::pair<int, int>> sizes;  // width, height
     for (int height = 1; height <= 3; ++height)
         for (int width = 1; width <= 3; ++width) sizes.emplace_back(width, height);
@@ -125,13 +176,20 @@ TEST(BatchPaths, WholeAndStreamedGiveTheSamePicture) {
             for (std::size_t i = 0; i < whole.pixels.size(); ++i)
                 ASSERT_EQ(streamed.pixels[i], whole.pixels[i])
                     << "byte " << i << " (row " << i / (3 * std::size_t(width)) << ")";
+            if (streamed.refusal.empty() && hasGreyStep(steps)) {
+                // Grey values are the result's pixels, one byte each.
+                ASSERT_EQ(streamed.grey.size(), whole.pixels.size() / 3);
+                ASSERT_EQ(streamed.fromGrey, streamed.grey);
+                for (std::size_t i = 0; i < streamed.grey.size(); ++i)
+                    ASSERT_EQ(streamed.grey[i], whole.pixels[3 * i]) << "grey value " << i;
+            }
         }
     }
 }
 
 // The refusals the plan finds without a pixel are the sentences the windows show, in the
 // windows' order.
-TEST(BatchPaths, PlansMeetTheWindowsRefusals) {
+TEST(RowChain, PlansMeetTheWindowsRefusals) {
     EXPECT_FALSE(planSteps(parseStepList("grey,filter=0")).refusal);
     EXPECT_STREQ(planSteps(parseStepList("threshold=1")).refusal.Sentence(),
                  "The image needs to be converted to grey tone!");
@@ -140,4 +198,4 @@ TEST(BatchPaths, PlansMeetTheWindowsRefusals) {
 }
 
 }  // namespace
-}  // namespace greylab::batch
+}  // namespace greylab

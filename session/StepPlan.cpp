@@ -1,8 +1,9 @@
-#include "batch/StepPlan.h"
+#include "session/StepPlan.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-namespace greylab::batch {
+namespace greylab {
 
 StepPlan planSteps(const std::vector<Step>& steps) {
     StepPlan plan;
@@ -15,4 +16,13 @@ StepPlan planSteps(const std::vector<Step>& steps) {
     return plan;
 }
 
-}  // namespace greylab::batch
+StepPlan planOnGreyImage(const std::vector<Step>& steps) {
+    if (std::ranges::find(steps, Step::Kind::Grey, &Step::kind) != steps.end())
+        throw std::logic_error("a grey image takes no grey step");
+    StepPlan plan;
+    plan.grey = true;
+    plan.afterGrey = steps;
+    return plan;
+}
+
+}  // namespace greylab

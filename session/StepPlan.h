@@ -9,7 +9,7 @@
 #include "session/Refusal.h"
 #include "session/Steps.h"
 
-namespace greylab::batch {
+namespace greylab {
 
 struct StepPlan {
     // The first step refused; no refusal when every step runs.
@@ -22,4 +22,8 @@ struct StepPlan {
 
 StepPlan planSteps(const std::vector<Step>& steps);
 
-}  // namespace greylab::batch
+// The plan of thresholds and filters run on a picture that is grey already (a grey image
+// given as such): as if a "grey" came first. `steps` holds no "grey".
+StepPlan planOnGreyImage(const std::vector<Step>& steps);
+
+}  // namespace greylab
