@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/AtomicOutputFile.h"
+#include "formats/GatheredWrites.h"
 
 namespace greylab::batch {
 
@@ -15,7 +16,7 @@ using formats::AtomicOutputFile;
 // Standard output, written in large pieces. "Stream write error" when it fails.
 class StandardOutput {
   public:
-    StandardOutput() = default;
+    StandardOutput();
     StandardOutput(const StandardOutput&) = delete;
     StandardOutput& operator=(const StandardOutput&) = delete;
 
@@ -23,7 +24,7 @@ class StandardOutput {
     void finish();
 
   private:
-    std::vector<std::uint8_t> pending_;
+    formats::GatheredWrites pieces_;
 };
 
 }  // namespace greylab::batch

@@ -16,11 +16,6 @@ namespace {
 
 using Kind = PictureFormatError::Kind;
 
-// Pieces are gathered up to this size before they are written.
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
-[[noreturn]] void failWrite() { throw PictureFormatError("Stream write error", Kind::WriteError); }
-
 // The file a name leads to through symbolic links, which is what gets replaced. A chain
 // too long to be real (a loop) leaves the name itself.
 std::string followLinks(const std::string& path) {
@@ -66,7 +61,11 @@ int createTemporary(const std::string& target, mode_t mode, std::string& name) {
 
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& path) {
+AtomicOutputFile::AtomicOutputFile(const std::string& path)
+    : appended_([this](std::span<const std::uint8_t> bytes) {
+          writeAllAt(fd_, appendedAt_, bytes);
+          appendedAt_ += bytes.size();
+      }) {
     const auto refuse = [&path] {
         throw PictureFormatError("Cannot create file " + path, Kind::CannotCreate);
     };
@@ -92,43 +91,21 @@ AtomicOutputFile::~AtomicOutputFile() {
 }
 
 void AtomicOutputFile::append(const std::uint8_t* bytes, std::size_t size) {
-    if (pending_.size() + size > kPieceBytes) flush();
-    if (size >= kPieceBytes) {
-        writeAt(appendedAt_, {bytes, size});
-        appendedAt_ += size;
-        return;
-    }
-    if (pending_.capacity() == 0) pending_.reserve(kPieceBytes);
-    pending_.insert(pending_.end(), bytes, bytes + size);
-}
-
-void AtomicOutputFile::flush() {
-    writeAt(appendedAt_, pending_);
-    appendedAt_ += pending_.size();
-    pending_.clear();
+    appended_.append(bytes, size);
 }
 
 void AtomicOutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) failWrite();
-        const ssize_t done = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            failWrite();
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
-        offset += static_cast<std::uint64_t>(done);
-    }
+    writeAllAt(fd_, offset, bytes);
 }
 
 void AtomicOutputFile::commit() {
-    if (!pending_.empty()) flush();
+    appended_.flush();
     // A file system that cannot sync (EINVAL) has nothing to sync to.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL) failWrite();
+    if (::fdatasync(fd_) != 0 && errno != EINVAL) failStreamWrite();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) failWrite();
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) failWrite();
+    if (::close(fd) != 0) failStreamWrite();
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) failStreamWrite();
     committed_ = true;
 }
 

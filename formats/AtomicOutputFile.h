@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/GatheredWrites.h"
+
 namespace greylab::formats {
 
 class AtomicOutputFile {
@@ -40,14 +42,12 @@ class AtomicOutputFile {
     // "Stream write error".
 
   private:
-    void flush();
-
     std::string temporaryPath_;
     std::string targetPath_;  // the file the name leads to, links followed
     int fd_ = -1;
     bool committed_ = false;
-    std::vector<std::uint8_t> pending_;
     std::uint64_t appendedAt_ = 0;
+    GatheredWrites appended_;
 };
 
 }  // namespace greylab::formats

@@ -17,7 +17,7 @@ namespace {
 
 using Kind = PictureFormatError::Kind;
 
-[[noreturn]] void failRead() { throw PictureFormatError("Stream read error", Kind::ReadError); }
+[[noreturn]] void failRead() { failStreamRead(); }
 
 LargeBuffer bufferOf(std::size_t bytes) {
     try {

@@ -1,6 +1,6 @@
 #include "formats/FileNames.h"
 
-#include <algorithm>
+#include "pixels/AsciiText.h"
 
 namespace greylab::formats {
 
@@ -12,10 +12,7 @@ std::string extensionOf(std::string_view path) {
 }
 
 bool equalsLowercase(std::string_view text, std::string_view lowercase) {
-    const auto lowered = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::ranges::equal(text, lowercase, [&](char a, char b) { return lowered(a) == b; });
+    return equalsIgnoringAsciiCase(text, lowercase);
 }
 
 bool hasExtension(std::string_view path, std::string_view lowercase) {

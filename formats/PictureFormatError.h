@@ -37,6 +37,12 @@ class PictureFormatError : public Failure {
 // Throws "<format name>: <reason>".
 [[noreturn]] void failPicture(PictureFormat format, const std::string& reason);
 
+// "Stream read error" (Kind::ReadError): a read that failed, or a file too short to hold
+// even a header.
+[[noreturn]] void failStreamRead();
+// "Stream write error" (Kind::WriteError): a write, sync or replacement that failed.
+[[noreturn]] void failStreamWrite();
+
 // Refuses a file a reader does not take, telling the user what it is instead: an empty
 // file, bytes of no known format, or a known format (`format`) with `whyNot`.
 [[noreturn]] void refusePicture(PictureFormat format, bool empty, const std::string& whyNot);

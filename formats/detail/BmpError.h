@@ -15,8 +15,6 @@ inline constexpr const char* kNotValid = "Bitmap image is not valid";
 }
 
 // A file too short to hold even the file header, or a read that failed.
-[[noreturn]] inline void failRead() {
-    throw PictureFormatError("Stream read error", PictureFormatError::Kind::ReadError);
-}
+[[noreturn]] inline void failRead() { failStreamRead(); }
 
 }  // namespace greylab::formats::detail::bmp
