@@ -40,6 +40,11 @@ std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int
             return detail::makePnmEncoder(width, height, options, std::move(sink));
         case PictureFormat::Bmp:
             failPicture(format, "written by greylab's BMP codec, not by the format library");
+        case PictureFormat::Heif:
+        case PictureFormat::Gif:
+        case PictureFormat::Jxl:
+        case PictureFormat::Webp:
+            failPicture(format, "read but not written by greylab");
         case PictureFormat::Unknown:
             break;
     }
