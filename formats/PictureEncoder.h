@@ -1,5 +1,5 @@
 #pragma once
-// Writes a picture as PNG, JPEG, TIFF or PNM, fed row by row with 24-bit rows (blue,
+// Writes a picture as PNG, JPEG, TIFF, PNM, WebP or AVIF, fed row by row with 24-bit rows (blue,
 // green, red, top-down), to a byte sink of the caller's choice (a temporary file, standard
 // output). The same rows always give the same bytes: nothing time- or host-dependent is
 // written.
@@ -19,14 +19,18 @@ namespace greylab::formats {
 using ByteSink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
 
 inline constexpr int kDefaultJpegQuality = 92;
+// A quality left to the format: JPEG is then written at kDefaultJpegQuality, WebP and AVIF
+// lossless.
+inline constexpr int kQualityNotChosen = -1;
 
 struct EncodeOptions {
     // The caller's promise that every pixel's three channels are equal (see isGreyPicture):
     // PNG, JPEG and TIFF are then written with one grey channel, PNM as a greymap (P5);
     // otherwise as RGB, or a pixmap (P6).
     bool grey = false;
-    // 1 (smallest) to 100 (best).
-    int jpegQuality = kDefaultJpegQuality;
+    // 1 (smallest) to 100 (best), or kQualityNotChosen; also the quality of lossy WebP and
+    // AVIF.
+    int jpegQuality = kQualityNotChosen;
 };
 
 class PictureEncoder {
@@ -55,9 +59,12 @@ class PictureEncoder {
 // 2x2 chroma subsampling, optimised Huffman tables, baseline. TIFF: one picture, 8 bits a
 // sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF cannot be
 // streamed (its writer seeks back), so the whole file is assembled in memory and handed
-// to the sink by finish(). PNM: binary, maxval 255.
+// to the sink by finish(). PNM: binary, maxval 255. WebP (libwebp) and AVIF (libheif, its
+// format PictureFormat::Heif) are encoded whole by finish(): lossless unless a quality is
+// chosen; AVIF has a grey form, WebP writes grey as three equal channels.
 // Throws PictureFormatError for sizes the format cannot hold (JPEG: 65500 a side), a
-// quality outside 1 to 100, or BMP and Unknown (BMP is written by greylab's BMP codec).
+// quality outside 1 to 100, or BMP, GIF, JPEG XL and Unknown (BMP is written by greylab's
+// BMP codec; GIF and JPEG XL are read only).
 std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int height,
                                             const EncodeOptions& options, ByteSink sink);
 

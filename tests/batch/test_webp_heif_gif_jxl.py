@@ -3,7 +3,8 @@
 here with the Debian encoders, read by greylab-batch and compared with what the format's
 own command-line decoder (dwebp, heif-convert, djxl) or Pillow gives for the same file,
 turned to 8-bit blue, green, red by the oracle's rules (alpha over white, high depths
-rounded to nearest, grey as three equal channels).
+rounded to nearest, grey as three equal channels). WebP and AVIF out: read back by dwebp
+and heif-convert.
 
 Usage: test_webp_heif_gif_jxl.py PATH/TO/greylab-batch [unittest arguments]"""
 
@@ -169,6 +170,79 @@ class WebpHeifGifJxlTest(BatchTest):
         self.assert_exit(run_batch("-o", output, source), 0)
         _, _, rows = pnm.decode(output.read_bytes())
         self.assertEqual([[bgr(*p) for p in row] for row in rows], expected)
+
+
+def read_back(data):
+    """A WebP or AVIF file the program wrote, decoded by the format's own tool, as rows of
+    (blue, green, red), and for AVIF whether the file holds one grey channel."""
+    if data[8:12] == b"WEBP":
+        maxval, rows = decode_pam(tool(["dwebp", "-quiet", "{src}", "-pam", "-o", "{dst}"], data,
+                                       "webp", "pam"))
+        return as_bgr(rows, maxval), False
+    assert data[4:12] == b"ftypavif", data[:12]
+    _, _, rows = png.decode(tool(["heif-convert", "{src}", "{dst}"], data, "avif", "png"))
+    # heif-convert writes colour PNGs alone; the AV1 configuration box says whether the
+    # stream is monochrome (the fourth bit of its third byte).
+    config = data.index(b"av1C") + 4
+    return as_bgr(rows, 255), bool(data[config + 2] & 0x10)
+
+
+def largest_difference(a, b):
+    return max(abs(x - y) for row_a, row_b in zip(a, b) for p, q in zip(row_a, row_b)
+               for x, y in zip(p, q))
+
+
+class WebpAvifOutTest(BatchTest):
+    def source(self, grey):
+        rows = support.smooth_picture(WIDTH, HEIGHT) if grey else support.random_picture(
+            WIDTH, HEIGHT, 11)
+        if grey:
+            rows = [[(g, g, g) for (_, g, _) in row] for row in rows]
+        return rows, self.write("in.ppm", support.as_ppm(rows))
+
+    def test_lossless_by_default_and_read_back_by_the_formats_tools(self):
+        # (how the output is asked for, grey picture, largest difference allowed). AVIF
+        # colour is coded as red, green, blue losslessly, but Debian's libheif turns it
+        # back through its luma-chroma arithmetic, which moves a channel by one at most.
+        for ask, grey, tolerance in [(["-o", "out.webp"], False, 0), (["-o", "out.webp"], True, 0),
+                                     (["--format", "webp", "-o", "out"], False, 0),
+                                     (["-o", "out.AVIF"], True, 0),
+                                     (["--format", "avif", "-o", "out"], False, 1)]:
+            with self.subTest(ask=ask, grey=grey):
+                rows, source = self.source(grey)
+                output = self.dir / ask[-1]
+                self.assert_exit(run_batch(*ask[:-1], output, source), 0)
+                back, grey_file = read_back(output.read_bytes())
+                self.assertLessEqual(largest_difference(back, rows), tolerance)
+                if output.read_bytes()[8:12] == b"WEBP":
+                    self.assertIn(b"VP8L", output.read_bytes(), "not the lossless coder")
+                else:
+                    self.assertEqual(grey_file, grey)
+
+    def test_quality_makes_lossy_files(self):
+        rows = support.smooth_picture(64, 48)
+        source = self.write("in.ppm", support.as_ppm(rows))
+        for name in ("out.webp", "out.avif"):
+            with self.subTest(name):
+                sizes = {}
+                for quality in ("90", "20"):
+                    output = self.dir / name
+                    self.assert_exit(run_batch("--quality", quality, "-o", output, source), 0)
+                    data = output.read_bytes()
+                    sizes[quality] = len(data)
+                    back, _ = read_back(data)
+                    self.assertLessEqual(largest_difference(back, rows), 40 if quality == "20" else 12)
+                    if name.endswith("webp"):
+                        self.assertIn(b"VP8 ", data, "not the lossy coder")
+                self.assertLess(sizes["20"], sizes["90"])
+
+    def test_folder_outputs_take_the_formats_extension(self):
+        _, source = self.source(False)
+        for fmt in ("webp", "avif"):
+            with self.subTest(fmt):
+                folder = self.dir / fmt
+                self.assert_exit(run_batch("--format", fmt, "-d", folder, source), 0)
+                self.assertEqual([p.name for p in folder.iterdir()], [f"in.{fmt}"])
 
 
 if __name__ == "__main__":

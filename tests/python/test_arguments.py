@@ -56,7 +56,7 @@ CASES = [
     (lambda: greylab.read("a\0b.png"), ValueError, ["'path'", "null byte"]),
     (lambda: greylab.write(None, RGB), TypeError, ["write()", "'path'", "NoneType"]),
     (lambda: greylab.write("x.png", RGB, format="gif"), ValueError,
-     ["'format'", "unknown format 'gif'", "bmp, png, jpeg, tiff, pgm, ppm or pnm"]),
+     ["'format'", "unknown format 'gif'", "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif"]),
     (lambda: greylab.write("x.png", RGB, format=3), TypeError, ["'format'", "int"]),
     (lambda: greylab.write("x.jpg", RGB, quality=0), ValueError, ["'quality'", "1 to 100", "0"]),
     (lambda: greylab.write("x.jpg", RGB, quality=101), ValueError, ["101"]),
