@@ -57,10 +57,14 @@ struct DecoderDeleter {
     void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
 };
 
-// Where libjxl's rows go: straight into the sink's rows, converted as they come. A failure
-// of the sink cannot cross libjxl's C frames, so it is parked and thrown again afterwards.
+// Where libjxl's rows go: straight into the sink's rows, converted as they come. The sink
+// is started by the first pixels, not by the header: a file that only claims a large
+// picture fails before the picture's memory is taken. A failure of the sink cannot cross
+// libjxl's C frames, so it is parked and thrown again afterwards.
 struct RowDelivery {
     RowSink* sink = nullptr;
+    PictureInfo info;
+    bool started = false;
     SampleLayout layout;
     bool wide = false;
     std::exception_ptr failure;
@@ -71,6 +75,10 @@ void deliverPixels(void* opaque, std::size_t x, std::size_t y, std::size_t count
     auto* delivery = static_cast<RowDelivery*>(opaque);
     if (delivery->failure) return;
     try {
+        if (!delivery->started) {
+            delivery->started = true;
+            delivery->sink->start(delivery->info);
+        }
         std::uint8_t* out = delivery->sink->row(int(y)) + 3 * x;
         if (delivery->wide)
             convertRow(static_cast<const std::uint16_t*>(pixels), delivery->layout, out,
@@ -100,9 +108,9 @@ PictureInfo decodeJxl(std::span<const std::uint8_t> file, RowSink& sink,
     // The input is left open: a file that ends early then asks for more rather than failing
     // like a damaged one.
 
-    PictureInfo info;
-    info.format = kJxl;
     RowDelivery delivery;
+    PictureInfo& info = delivery.info;
+    info.format = kJxl;
     delivery.sink = &sink;
     JxlPixelFormat format{};
     for (;;) {
@@ -131,7 +139,6 @@ PictureInfo decodeJxl(std::span<const std::uint8_t> file, RowSink& sink,
                 info.width = int(width);
                 info.height = int(height);
                 info.sourceGrey = !colour;
-                sink.start(info);
                 break;
             }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
@@ -140,6 +147,7 @@ PictureInfo decodeJxl(std::span<const std::uint8_t> file, RowSink& sink,
                     failInvalid(kJxl);
                 break;
             case JXL_DEC_FULL_IMAGE:  // the first frame is the picture
+                if (!delivery.started) failInvalid(kJxl, "its picture has no pixels");
                 return info;
             case JXL_DEC_SUCCESS:
                 failPicture(kJxl, "no picture in the file");
