@@ -89,6 +89,6 @@ def test_numpy_integers_are_whole_numbers():
 
 def test_signatures_and_help_name_the_types():
     assert greylab.grey.__doc__.startswith("grey(rgb: numpy.ndarray[numpy.uint8]) -> ")
-    assert "format: str | None = None, quality: int = 92" in greylab.write.__doc__
+    assert "format: str | None = None, quality: int | None = None" in greylab.write.__doc__
     assert "mask: int | str | greylab.Mask" in greylab.filter.__doc__
     assert "steps: str | Sequence[str]" in greylab.run.__doc__
