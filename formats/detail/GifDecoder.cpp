@@ -81,6 +81,42 @@ int readUpToPicture(GifFileType* gif) {
     }
 }
 
+// The order in which the picture's rows are stored. An interlaced picture's rows come in
+// four passes: every eighth row from 0, every eighth from 4, every fourth from 2, every
+// second from 1.
+std::vector<int> storedRowOrder(const GifImageDesc& frame) {
+    std::vector<int> order;
+    order.reserve(std::size_t(frame.Height));
+    if (frame.Interlace) {
+        constexpr int kStart[] = {0, 4, 2, 1};
+        constexpr int kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) order.push_back(y);
+    } else {
+        for (int y = 0; y < frame.Height; ++y) order.push_back(y);
+    }
+    return order;
+}
+
+// One stored row's pixels from `firstX` to `endX` (screen columns) into the screen row.
+void paintRow(const GifPixelType* line, int left, int firstX, int endX, int transparent,
+              const ColorMapObject& colours, std::uint8_t* out) {
+    for (int x = firstX; x < endX; ++x) {
+        const int index = line[std::size_t(x - left)];
+        if (index == transparent) continue;
+        std::uint8_t* pixel = out + 3 * std::size_t(x);
+        // An index past the colour table's end is black, as other readers show it.
+        if (index >= colours.ColorCount) {
+            pixel[0] = pixel[1] = pixel[2] = 0;
+            continue;
+        }
+        const GifColorType& c = colours.Colors[index];
+        pixel[0] = c.Blue;
+        pixel[1] = c.Green;
+        pixel[2] = c.Red;
+    }
+}
+
 }  // namespace
 
 PictureInfo decodeGif(std::span<const std::uint8_t> file, RowSink& sink,
@@ -112,43 +148,16 @@ PictureInfo decodeGif(std::span<const std::uint8_t> file, RowSink& sink,
     sink.start(info);
     for (int y = 0; y < info.height; ++y) std::memset(sink.row(y), 255, 3 * width);
 
-    // An interlaced picture's rows come in four passes: every eighth row from 0, every
-    // eighth from 4, every fourth from 2, every second from 1.
-    std::vector<int> order;
-    order.reserve(std::size_t(frame.Height));
-    if (frame.Interlace) {
-        constexpr int kStart[] = {0, 4, 2, 1};
-        constexpr int kStep[] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass)
-            for (int y = kStart[pass]; y < frame.Height; y += kStep[pass]) order.push_back(y);
-    } else {
-        for (int y = 0; y < frame.Height; ++y) order.push_back(y);
-    }
-
     // Parts of the picture outside the screen are read and dropped.
     const int left = frame.Left;
     const int firstX = std::clamp(left, 0, info.width);
     const int endX = int(std::clamp<std::int64_t>(std::int64_t(left) + frame.Width, 0, info.width));
     std::vector<GifPixelType> line(std::size_t(frame.Width));
-    for (const int frameY : order) {
+    for (const int frameY : storedRowOrder(frame)) {
         if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) fail(gif->Error);
         const std::int64_t y = std::int64_t(frame.Top) + frameY;
-        if (y < 0 || y >= info.height) continue;
-        std::uint8_t* out = sink.row(int(y));
-        for (int x = firstX; x < endX; ++x) {
-            const int index = line[std::size_t(x - left)];
-            if (index == transparent) continue;
-            std::uint8_t* pixel = out + 3 * std::size_t(x);
-            // An index past the colour table's end is black, as other readers show it.
-            if (index >= colours->ColorCount) {
-                pixel[0] = pixel[1] = pixel[2] = 0;
-                continue;
-            }
-            const GifColorType& c = colours->Colors[index];
-            pixel[0] = c.Blue;
-            pixel[1] = c.Green;
-            pixel[2] = c.Red;
-        }
+        if (y >= 0 && y < info.height)
+            paintRow(line.data(), left, firstX, endX, transparent, *colours, sink.row(int(y)));
     }
     return info;
 }

@@ -64,8 +64,9 @@ void convertWideRow(const std::uint8_t* row, int width, bool alpha, bool premult
         const std::uint8_t* p = row + std::size_t(x) * std::size_t(perPixel) * 2;
         std::uint32_t s[4] = {};
         for (int c = 0; c < perPixel; ++c)
-            s[c] = std::min<std::uint32_t>(
-                std::uint32_t(p[2 * c]) | std::uint32_t(p[2 * c + 1]) << 8, maxval);
+            s[c] = std::min<std::uint32_t>(std::uint32_t(p[2 * std::size_t(c)]) |
+                                               std::uint32_t(p[2 * std::size_t(c) + 1]) << 8,
+                                           maxval);
         std::uint8_t* out = bgr + 3 * std::size_t(x);
         for (int c = 0; c < 3; ++c) {
             std::uint8_t v = 0;

@@ -90,6 +90,32 @@ void deliverPixels(void* opaque, std::size_t x, std::size_t y, std::size_t count
     }
 }
 
+// Once the header is read: the upright size, checked; how the samples will come; and the
+// memory libjxl may now take for the picture.
+JxlPixelFormat takeHeader(JxlDecoder* d, const DecodeOptions& options, RowDelivery& delivery,
+                          CountedMemory& memory) {
+    JxlBasicInfo basic{};
+    if (JxlDecoderGetBasicInfo(d, &basic) != JXL_DEC_SUCCESS) failInvalid(kJxl);
+    const bool sideways = basic.orientation > JXL_ORIENT_ROTATE_180;
+    const std::uint64_t width = sideways ? basic.ysize : basic.xsize;
+    const std::uint64_t height = sideways ? basic.xsize : basic.ysize;
+    checkPictureSize(kJxl, width, height, options);
+    const bool colour = basic.num_color_channels > 1;
+    const bool alpha = basic.alpha_bits > 0;
+    const std::uint32_t channels = (colour ? 3u : 1u) + (alpha ? 1u : 0u);
+    delivery.wide = basic.bits_per_sample > 8;
+    delivery.layout = SampleLayout{int(channels), colour, alpha ? int(channels) - 1 : -1, false};
+    memory.limit =
+        libraryMemoryLimit(width * height * (basic.num_color_channels + basic.num_extra_channels) *
+                               kWorkingBytesPerSample,
+                           options);
+    delivery.info.width = int(width);
+    delivery.info.height = int(height);
+    delivery.info.sourceGrey = !colour;
+    return JxlPixelFormat{channels, delivery.wide ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
+                          JXL_NATIVE_ENDIAN, 0};
+}
+
 }  // namespace
 
 PictureInfo decodeJxl(std::span<const std::uint8_t> file, RowSink& sink,
@@ -117,30 +143,9 @@ PictureInfo decodeJxl(std::span<const std::uint8_t> file, RowSink& sink,
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         if (delivery.failure) std::rethrow_exception(delivery.failure);
         switch (status) {
-            case JXL_DEC_BASIC_INFO: {
-                JxlBasicInfo basic{};
-                if (JxlDecoderGetBasicInfo(d, &basic) != JXL_DEC_SUCCESS) failInvalid(kJxl);
-                const bool sideways = basic.orientation > JXL_ORIENT_ROTATE_180;
-                const std::uint64_t width = sideways ? basic.ysize : basic.xsize;
-                const std::uint64_t height = sideways ? basic.xsize : basic.ysize;
-                checkPictureSize(kJxl, width, height, options);
-                const bool colour = basic.num_color_channels > 1;
-                const bool alpha = basic.alpha_bits > 0;
-                const std::uint32_t channels = (colour ? 3u : 1u) + (alpha ? 1u : 0u);
-                delivery.wide = basic.bits_per_sample > 8;
-                delivery.layout =
-                    SampleLayout{int(channels), colour, alpha ? int(channels) - 1 : -1, false};
-                format = JxlPixelFormat{channels, delivery.wide ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
-                                        JXL_NATIVE_ENDIAN, 0};
-                memory.limit = libraryMemoryLimit(
-                    width * height * (basic.num_color_channels + basic.num_extra_channels) *
-                        kWorkingBytesPerSample,
-                    options);
-                info.width = int(width);
-                info.height = int(height);
-                info.sourceGrey = !colour;
+            case JXL_DEC_BASIC_INFO:
+                format = takeHeader(d, options, delivery, memory);
                 break;
-            }
             case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
                 if (JxlDecoderSetImageOutCallback(d, &format, deliverPixels, &delivery) !=
                     JXL_DEC_SUCCESS)
