@@ -231,7 +231,8 @@ class WebpAvifOutTest(BatchTest):
                     data = output.read_bytes()
                     sizes[quality] = len(data)
                     back, _ = read_back(data)
-                    self.assertLessEqual(largest_difference(back, rows), 40 if quality == "20" else 12)
+                    tolerance = 40 if quality == "20" else 12
+                    self.assertLessEqual(largest_difference(back, rows), tolerance)
                     if name.endswith("webp"):
                         self.assertIn(b"VP8 ", data, "not the lossy coder")
                 self.assertLess(sizes["20"], sizes["90"])
