@@ -250,8 +250,10 @@ Options:
                           standard output (needs --format)
   -d, --output-dir DIR    write each result to DIR under its input's file name;
                           DIR is made if missing
-      --format FORMAT     write every result as bmp, png, jpeg, tiff, pgm, ppm or pnm
-      --quality N         JPEG quality, 1 (smallest) to 100 (best); default 92
+      --format FORMAT     write every result as bmp, png, jpeg, tiff, pgm, ppm, pnm,
+                          webp or avif
+      --quality N         JPEG, WebP and AVIF quality, 1 (smallest) to 100 (best);
+                          default: 92 for JPEG, lossless WebP and AVIF
       --files-from FILE   also read input names from FILE, one a line ("-": standard
                           input); empty lines are skipped
   -j, --jobs N            process N files at a time (default: one per processor)
@@ -259,14 +261,20 @@ Options:
   -V, --version           show the version and exit
 
 Output formats: with --format, that format. Otherwise -o FILE takes the format its
-extension names (.bmp .png .jpg .jpeg .tif .tiff .pgm .ppm .pnm, any case) and BMP for
-any other name; -d keeps each input's format and name (with --format the extension is
-replaced). A BMP input written as BMP keeps its depth and header form; other pictures
+extension names (.bmp .png .jpg .jpeg .tif .tiff .pgm .ppm .pnm .webp .avif, any case)
+and BMP for any other name; -d keeps each input's format and name (with --format the
+extension is replaced; a HEIC input is written as AVIF, and GIF and JPEG XL inputs need
+--format, as they are read only). A BMP input written as BMP keeps its depth and header form; other pictures
 become 24-bit BMP files. PNG, JPEG and TIFF are written with one grey channel when every
+<<<<<<< HEAD
 pixel's three channels are equal (as after grey), else as RGB; pgm, ppm and pnm all write
 a PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up to 16777216
 pixels (16 MP) gets Huffman tables optimised for it; a larger one the standard tables,
 so that it streams. A file is written through a
+=======
+pixel's three channels are equal (as after grey), else as RGB, and so is AVIF; pgm, ppm and pnm all write
+a PGM when grey, else a PPM. TIFF is deflate-compressed. A file is written through a
+>>>>>>> helper-fmt
 temporary file beside it, renamed when complete; standard output only gets a complete
 picture.
 

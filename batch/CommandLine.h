@@ -22,11 +22,11 @@ struct BatchOptions {
     Action action = Action::Run;
     std::vector<std::string> inputs;  // the command line's, then those of each --files-from
     std::vector<Step> steps;
-    std::optional<std::string> outputFile;           // -o: the one output, for one input
-    std::optional<std::string> outputFolder;         // -d: outputs named like their inputs
-    std::optional<FormatChoice> format;              // --format: the format of every output
-    int jpegQuality = formats::kDefaultJpegQuality;  // --quality: 1 … 100
-    int jobs = 0;                                    // 0: one per processor
+    std::optional<std::string> outputFile;         // -o: the one output, for one input
+    std::optional<std::string> outputFolder;       // -d: outputs named like their inputs
+    std::optional<FormatChoice> format;            // --format: the format of every output
+    int jpegQuality = formats::kQualityNotChosen;  // --quality: 1 … 100
+    int jobs = 0;                                  // 0: one per processor
 };
 
 // Reads the arguments after the program name. Throws UsageError for anything it cannot

@@ -14,7 +14,7 @@ struct NamedFormat {
     std::string_view extension;
 };
 
-constexpr std::array<NamedFormat, 10> kNames{{
+constexpr std::array<NamedFormat, 12> kNames{{
     {"bmp", PictureFormat::Bmp, "bmp"},
     {"png", PictureFormat::Png, "png"},
     {"jpeg", PictureFormat::Jpeg, "jpg"},
@@ -25,6 +25,8 @@ constexpr std::array<NamedFormat, 10> kNames{{
     {"ppm", PictureFormat::Pnm, "ppm"},
     {"pnm", PictureFormat::Pnm, "pnm"},
     {"jpe", PictureFormat::Jpeg, "jpg"},
+    {"webp", PictureFormat::Webp, "webp"},
+    {"avif", PictureFormat::Heif, "avif"},
 }};
 
 const NamedFormat* find(std::string_view name) {
@@ -46,6 +48,6 @@ PictureFormat formatForOutputName(std::string_view path) {
     return named != nullptr ? named->format : PictureFormat::Bmp;
 }
 
-const char* formatNamesForMessages() { return "bmp, png, jpeg, tiff, pgm, ppm or pnm"; }
+const char* formatNamesForMessages() { return "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif"; }
 
 }  // namespace greylab::formats

@@ -20,14 +20,15 @@ struct FormatChoice {
     friend bool operator==(const FormatChoice&, const FormatChoice&) = default;
 };
 
-// A --format value (any case): bmp, png, jpeg or jpg, tiff or tif, pgm, ppm, pnm.
+// A --format value (any case): bmp, png, jpeg or jpg, tiff or tif, pgm, ppm, pnm, webp,
+// avif (HEIF written as AVIF).
 std::optional<FormatChoice> formatNamed(std::string_view name);
 
 // The format an output name asks for by its extension (any case); BMP for any other name,
 // as greylab-batch always wrote BMP under whatever name it was given.
 PictureFormat formatForOutputName(std::string_view path);
 
-// "bmp, png, jpeg, tiff, pgm, ppm or pnm", for messages.
+// "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif", for messages.
 const char* formatNamesForMessages();
 
 }  // namespace greylab::formats

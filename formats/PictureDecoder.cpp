@@ -2,8 +2,12 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
+#include "formats/detail/GifDecoder.h"
+#include "formats/detail/HeifDecoder.h"
 #include "formats/detail/JpegDecoder.h"
+#include "formats/detail/JxlDecoder.h"
 #include "formats/detail/TiffDecoder.h"
+#include "formats/detail/WebpDecoder.h"
 
 namespace greylab::formats {
 namespace {
@@ -31,13 +35,21 @@ PictureInfo decodePicture(std::span<const std::uint8_t> file, RowSink& sink,
             return detail::decodeJpeg(file, sink, options);
         case PictureFormat::Tiff:
             return detail::decodeTiff(file, sink, options);
+        case PictureFormat::Webp:
+            return detail::decodeWebp(file, sink, options);
+        case PictureFormat::Heif:
+            return detail::decodeHeif(file, sink, options);
+        case PictureFormat::Gif:
+            return detail::decodeGif(file, sink, options);
+        case PictureFormat::Jxl:
+            return detail::decodeJxl(file, sink, options);
         case PictureFormat::Bmp:
             failPicture(format, "read by greylab's BMP codec, not by the format library");
         case PictureFormat::Unknown:
             break;
     }
     if (file.empty()) failPicture(format, "file is empty");
-    failPicture(format, "not a PNG, JPEG, TIFF, PNM or BMP file");
+    failPicture(format, notAPictureReason());
 }
 
 BgrPicture decodeBgrPicture(std::span<const std::uint8_t> file, const DecodeOptions& options) {

@@ -1,8 +1,8 @@
 #pragma once
 // Decodes a whole picture file held in memory (a file read whole, or standard input read
-// whole) of any format the library reads: PNG, JPEG, TIFF, PNM. The format is told by the
-// content. Every picture is delivered as 8-bit blue, green, red rows; see
-// formats/detail/SampleConversion.h for the exact conversions.
+// whole) of any format the library reads: PNG, JPEG, TIFF, PNM, WebP, HEIF (HEIC and
+// AVIF), GIF and JPEG XL. The format is told by the content. Every picture is delivered as 8-bit
+// blue, green, red rows; see formats/detail/SampleConversion.h for the exact conversions.
 
 #include <cstdint>
 #include <span>

@@ -32,14 +32,24 @@ std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int
     switch (format) {
         case PictureFormat::Png:
             return detail::makePngEncoder(width, height, options, std::move(sink));
-        case PictureFormat::Jpeg:
-            return detail::makeJpegEncoder(width, height, options, std::move(sink));
+        case PictureFormat::Jpeg: {
+            EncodeOptions jpeg = options;
+            if (jpeg.jpegQuality == kQualityNotChosen) jpeg.jpegQuality = kDefaultJpegQuality;
+            return detail::makeJpegEncoder(width, height, jpeg, std::move(sink));
+        }
         case PictureFormat::Tiff:
             return detail::makeTiffEncoder(width, height, options, std::move(sink));
         case PictureFormat::Pnm:
             return detail::makePnmEncoder(width, height, options, std::move(sink));
         case PictureFormat::Bmp:
             failPicture(format, "written by greylab's BMP codec, not by the format library");
+        case PictureFormat::Webp:
+            return detail::makeWebpEncoder(width, height, options, std::move(sink));
+        case PictureFormat::Heif:
+            return detail::makeAvifEncoder(width, height, options, std::move(sink));
+        case PictureFormat::Gif:
+        case PictureFormat::Jxl:
+            failPicture(format, "read but not written by greylab; choose another format to write");
         case PictureFormat::Unknown:
             break;
     }

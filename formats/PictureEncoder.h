@@ -1,5 +1,5 @@
 #pragma once
-// Writes a picture as PNG, JPEG, TIFF or PNM, fed row by row with 24-bit rows (blue,
+// Writes a picture as PNG, JPEG, TIFF, PNM, WebP or AVIF, fed row by row with 24-bit rows (blue,
 // green, red, top-down), to a byte sink of the caller's choice (a temporary file, standard
 // output). The same rows always give the same bytes: nothing time- or host-dependent is
 // written.
@@ -24,14 +24,18 @@ inline constexpr int kDefaultJpegQuality = 92;
 // larger one is written with the standard tables, as it comes. The rule looks at the size
 // alone, so the same picture always gives the same bytes.
 inline constexpr std::uint64_t kMaxOptimisedJpegPixels = std::uint64_t{1} << 24;
+// A quality left to the format: JPEG is then written at kDefaultJpegQuality, WebP and AVIF
+// lossless.
+inline constexpr int kQualityNotChosen = -1;
 
 struct EncodeOptions {
     // The caller's promise that every pixel's three channels are equal (see isGreyPicture):
     // PNG, JPEG and TIFF are then written with one grey channel, PNM as a greymap (P5);
     // otherwise as RGB, or a pixmap (P6).
     bool grey = false;
-    // 1 (smallest) to 100 (best).
-    int jpegQuality = kDefaultJpegQuality;
+    // 1 (smallest) to 100 (best), or kQualityNotChosen; also the quality of lossy WebP and
+    // AVIF.
+    int jpegQuality = kQualityNotChosen;
 };
 
 class PictureEncoder {
@@ -59,10 +63,13 @@ class PictureEncoder {
 // PNG: 8-bit grey or RGB, deflate, no ancillary chunks. JPEG: libjpeg-turbo's default
 // 2x2 chroma subsampling, baseline, Huffman tables as kMaxOptimisedJpegPixels says. TIFF: one
 // picture, 8 bits a sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF
-// cannot be streamed (its writer seeks back), so the whole file is assembled in memory and handed
-// to the sink by finish(). PNM: binary, maxval 255.
+// cannot be streamed (its writer seeks back), so the whole file is assembled in memory and
+// handed to the sink by finish(). PNM: binary, maxval 255. WebP (libwebp) and AVIF (libheif,
+// its format PictureFormat::Heif) are encoded whole by finish(): lossless unless a quality is
+// chosen; AVIF has a grey form, WebP writes grey as three equal channels.
 // Throws PictureFormatError for sizes the format cannot hold (JPEG: 65500 a side), a
-// quality outside 1 to 100, or BMP and Unknown (BMP is written by greylab's BMP codec).
+// quality outside 1 to 100, or BMP, GIF, JPEG XL and Unknown (BMP is written by greylab's
+// BMP codec; GIF and JPEG XL are read only).
 std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int height,
                                             const EncodeOptions& options, ByteSink sink);
 

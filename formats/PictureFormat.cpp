@@ -21,6 +21,34 @@ bool isPnm(std::span<const std::uint8_t> bytes) {
            (isPnmSpace(bytes[2]) || bytes[2] == '#');
 }
 
+// An ISO base media file whose file type box names a HEIF brand, for HEVC (HEIC) or AV1
+// (AVIF) pictures or the brand-neutral image and sequence brands.
+bool isHeif(std::span<const std::uint8_t> bytes) {
+    static constexpr std::array<std::array<char, 4>, 10> kBrands = {{{'h', 'e', 'i', 'c'},
+                                                                     {'h', 'e', 'i', 'x'},
+                                                                     {'h', 'e', 'i', 'm'},
+                                                                     {'h', 'e', 'i', 's'},
+                                                                     {'h', 'e', 'v', 'c'},
+                                                                     {'h', 'e', 'v', 'x'},
+                                                                     {'m', 'i', 'f', '1'},
+                                                                     {'m', 's', 'f', '1'},
+                                                                     {'a', 'v', 'i', 'f'},
+                                                                     {'a', 'v', 'i', 's'}}};
+    if (bytes.size() < 12 || bytes[4] != 'f' || bytes[5] != 't' || bytes[6] != 'y' ||
+        bytes[7] != 'p')
+        return false;
+    return std::any_of(kBrands.begin(), kBrands.end(), [&](const std::array<char, 4>& brand) {
+        return std::equal(brand.begin(), brand.end(), bytes.begin() + 8,
+                          [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+    });
+}
+
+bool isWebp(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 12 && bytes[0] == 'R' && bytes[1] == 'I' && bytes[2] == 'F' &&
+           bytes[3] == 'F' && bytes[8] == 'W' && bytes[9] == 'E' && bytes[10] == 'B' &&
+           bytes[11] == 'P';
+}
+
 }  // namespace
 
 PictureFormat detectFormat(std::span<const std::uint8_t> firstBytes) {
@@ -33,6 +61,12 @@ PictureFormat detectFormat(std::span<const std::uint8_t> firstBytes) {
     static constexpr std::array<std::uint8_t, 4> kBigTiffLittle = {'I', 'I', 43, 0};
     static constexpr std::array<std::uint8_t, 4> kBigTiffBig = {'M', 'M', 0, 43};
     static constexpr std::array<std::uint8_t, 2> kBmp = {'B', 'M'};
+    static constexpr std::array<std::uint8_t, 6> kGif87 = {'G', 'I', 'F', '8', '7', 'a'};
+    static constexpr std::array<std::uint8_t, 6> kGif89 = {'G', 'I', 'F', '8', '9', 'a'};
+    // A bare JPEG XL codestream, and the container that wraps one.
+    static constexpr std::array<std::uint8_t, 2> kJxlCodestream = {0xFF, 0x0A};
+    static constexpr std::array<std::uint8_t, 12> kJxlContainer = {
+        0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n', 0x87, '\n'};
 
     if (startsWith(firstBytes, kPng)) return PictureFormat::Png;
     if (startsWith(firstBytes, kJpeg)) return PictureFormat::Jpeg;
@@ -41,6 +75,11 @@ PictureFormat detectFormat(std::span<const std::uint8_t> firstBytes) {
         return PictureFormat::Tiff;
     if (isPnm(firstBytes)) return PictureFormat::Pnm;
     if (startsWith(firstBytes, kBmp)) return PictureFormat::Bmp;
+    if (isWebp(firstBytes)) return PictureFormat::Webp;
+    if (isHeif(firstBytes)) return PictureFormat::Heif;
+    if (startsWith(firstBytes, kGif87) || startsWith(firstBytes, kGif89)) return PictureFormat::Gif;
+    if (startsWith(firstBytes, kJxlCodestream) || startsWith(firstBytes, kJxlContainer))
+        return PictureFormat::Jxl;
     return PictureFormat::Unknown;
 }
 
@@ -56,10 +95,22 @@ const char* formatName(PictureFormat format) {
             return "TIFF";
         case PictureFormat::Pnm:
             return "PNM";
+        case PictureFormat::Webp:
+            return "WebP";
+        case PictureFormat::Heif:
+            return "HEIF";
+        case PictureFormat::Gif:
+            return "GIF";
+        case PictureFormat::Jxl:
+            return "JPEG XL";
         case PictureFormat::Unknown:
             break;
     }
     return "Picture";
+}
+
+const char* notAPictureReason() {
+    return "not a PNG, JPEG, TIFF, PNM, BMP, WebP, HEIF, GIF or JPEG XL file";
 }
 
 }  // namespace greylab::formats

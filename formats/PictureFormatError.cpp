@@ -16,8 +16,7 @@ void failStreamWrite() {
 
 void refusePicture(PictureFormat format, bool empty, const std::string& whyNot) {
     if (empty) failPicture(PictureFormat::Unknown, "file is empty");
-    if (format == PictureFormat::Unknown)
-        failPicture(format, "not a PNG, JPEG, TIFF, PNM or BMP file");
+    if (format == PictureFormat::Unknown) failPicture(format, notAPictureReason());
     failPicture(format, whyNot);
 }
 

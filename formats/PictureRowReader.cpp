@@ -20,8 +20,7 @@ namespace {
 
 [[noreturn]] void refuseFormat(PictureFormat format, bool empty) {
     if (empty) failPicture(PictureFormat::Unknown, "file is empty");
-    if (format == PictureFormat::Unknown)
-        failPicture(format, "not a PNG, JPEG, TIFF, PNM or BMP file");
+    if (format == PictureFormat::Unknown) failPicture(format, notAPictureReason());
     failPicture(format, "row-by-row reading is available for PNG and PNM files only");
 }
 

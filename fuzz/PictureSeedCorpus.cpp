@@ -1,8 +1,8 @@
 // Writes the picture fuzzer's seed corpus: one small file for each kind the decoders read
 // (PNG colour types and depths, Adam7; baseline, progressive and turned JPEG; TIFF kinds,
-// layouts and compressions; every PNM kind), and for each chunk, marker and tag kind a
-// file may carry besides its pixels, into the folder given. Those are where a library
-// allocates what a file declares: the fuzzer needs them to reach that code.
+// layouts and compressions; every PNM kind; WebP, HEIF, GIF and JPEG XL, in LibrarySeeds), and for
+// each chunk, marker and tag kind a file may carry besides its pixels, into the folder given. Those
+// are where a library allocates what a file declares: the fuzzer needs them to reach that code.
 
 #include <tiffio.h>
 
@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "FormatFixtures.h"
+#include "LibrarySeeds.h"
 
 namespace {
 
@@ -343,5 +344,6 @@ int main(int argc, char** argv) {
     writeJpegMarkerSeeds(folder);
     writeTiffTagSeeds(folder);
     writePnmKindSeeds(folder);
+    greylab::fuzz::writeLibrarySeeds(folder);
     return 0;
 }

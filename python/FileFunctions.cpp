@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/OutputFormats.h"
+#include "formats/PictureEncoder.h"
 #include "platform/graphics/AnyPictureFile.h"
 #include "platform/graphics/TPicture.h"
 #include "python/Failures.h"
@@ -83,12 +84,15 @@ Pixels readFunction(const PathArgument& path) {
 }
 
 void writeFunction(const PathArgument& path, const ArrayArgument& array,
-                   const FormatArgument& format, const IntegerArgument& quality) {
+                   const FormatArgument& format, const OptionalIntegerArgument& quality) {
     const std::string file = pathArgument(path.object, "write", "path");
     const PixelArray pixels = pixelArgument(array, PixelLayout::GreyOrRgb, "write", "array");
     const std::optional<formats::PictureFormat> named = formatArgument(format.object, "write");
-    const auto jpegQuality =
-        static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
+    // As greylab-batch without --quality: JPEG's default, lossless WebP and AVIF.
+    const int jpegQuality =
+        quality.object.is_none()
+            ? formats::kQualityNotChosen
+            : static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
     reporting([&] {
         const TBitmap bitmap = bitmapOfPixels(pixels);
         saveAnyPictureFile(bitmap, file, named.value_or(formats::formatForOutputName(file)),

@@ -25,7 +25,7 @@ Pixels filterFunction(const ArrayArgument& grey, const MaskArgument& mask);
 // Files and steps (FileFunctions.cpp).
 Pixels readFunction(const PathArgument& path);
 void writeFunction(const PathArgument& path, const ArrayArgument& array,
-                   const FormatArgument& format, const IntegerArgument& quality);
+                   const FormatArgument& format, const OptionalIntegerArgument& quality);
 Pixels runFunction(const SourceArgument& source, const StepsArgument& steps);
 
 }  // namespace greylab::python

@@ -31,6 +31,9 @@ struct ShownAsMask {
 struct ShownAsInteger {
     static constexpr auto name = pybind11::detail::const_name("int");
 };
+struct ShownAsOptionalInteger {
+    static constexpr auto name = pybind11::detail::const_name("int | None");
+};
 struct ShownAsFormat {
     static constexpr auto name = pybind11::detail::const_name("str | None");
 };

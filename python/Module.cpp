@@ -2,7 +2,6 @@
 
 #include <pybind11/pybind11.h>
 
-#include "formats/PictureEncoder.h"
 #include "python/Failures.h"
 #include "python/Functions.h"
 #include "python/MaskTable.h"
@@ -22,7 +21,7 @@ them, and (H, W) for a grey one. Arrays in C order are read where they lie;
 others are copied first. Results are new arrays.
 
     read(path)                  a picture file as an (H, W, 3) array
-    write(path, array, format=None, quality=92)
+    write(path, array, format=None, quality=None)
                                 an (H, W) or (H, W, 3) array as a picture file
     grey(rgb)                   the grey tone, (H, W)
     threshold(grey, t)          255 where the grey value reaches t, 0 elsewhere
@@ -65,7 +64,7 @@ constexpr const char* kReadDoc =
 
 The file is read as greylab-batch reads its inputs: a name ending in .bmp as the
 windows open it, any other name by the file's content (BMP, PNG, JPEG, TIFF,
-PNM), with the tool's conversions to 8-bit colour and its limits. "-" is the
+PNM, WebP, HEIF, GIF, JPEG XL), with the tool's conversions to 8-bit colour and its limits. "-" is the
 file of that name, not standard input.
 
 Raises greylab.FileError (an OSError) for a file that cannot be opened or read,
@@ -76,10 +75,11 @@ constexpr const char* kWriteDoc =
     R"(Writes `array`, (H, W) grey or (H, W, 3) RGB uint8, as a picture file.
 
 The format is `format` when given (bmp, png, jpeg, jpg, tiff, tif, pgm, ppm,
-pnm), otherwise the one the path's extension names, BMP for any other name:
+pnm, webp, avif), otherwise the one the path's extension names, BMP for any other name:
 greylab-batch's rules for --format and -o. A picture whose pixels are all grey
 is written with one channel where the format has that (PNG, JPEG, TIFF, and PGM
-for pgm, ppm and pnm). `quality` is the JPEG quality, 1 to 100. The file is
+for pgm, ppm and pnm). `quality` is the JPEG, WebP and AVIF quality, 1 to 100;
+None gives JPEG's 92 and lossless WebP and AVIF. The file is
 written beside its final name and renamed over it once complete, so a failed
 write leaves an existing file as it was.
 
@@ -134,8 +134,7 @@ PYBIND11_MODULE(greylab, module) {
 
     module.def("read", &readFunction, py::arg("path"), kReadDoc);
     module.def("write", &writeFunction, py::arg("path"), py::arg("array"),
-               py::arg("format") = py::none(),
-               py::arg("quality") = greylab::formats::kDefaultJpegQuality, kWriteDoc);
+               py::arg("format") = py::none(), py::arg("quality") = py::none(), kWriteDoc);
     module.def("grey", &greyFunction, py::arg("rgb"), kGreyDoc);
     module.def("threshold", &thresholdFunction, py::arg("grey"), py::arg("t"), kThresholdDoc);
     module.def("filter", &filterFunction, py::arg("grey"), py::arg("mask"), kFilterDoc);

@@ -15,6 +15,7 @@ namespace greylab::python {
 
 using PathArgument = LooseArgument<ShownAsPath>;
 using IntegerArgument = LooseArgument<ShownAsInteger>;
+using OptionalIntegerArgument = LooseArgument<ShownAsOptionalInteger>;
 using FormatArgument = LooseArgument<ShownAsFormat>;
 
 // How a message names a parameter: "filter() argument 'mask'".

@@ -45,7 +45,7 @@ masks: Final[tuple[Mask, ...]]
 def read(path: Path) -> Pixels:
     """The picture file at `path` as an (H, W, 3) uint8 array, red, green, blue."""
 
-def write(path: Path, array: Pixels, format: str | None = None, quality: int = 92) -> None:
+def write(path: Path, array: Pixels, format: str | None = None, quality: int | None = None) -> None:
     """Writes an (H, W) grey or (H, W, 3) RGB uint8 array as a picture file."""
 
 def grey(rgb: Pixels) -> Pixels:

@@ -53,6 +53,8 @@ else
   first=$((seconds / 2))
   second=$((seconds - first))
 fi
+# Leaks inside the Debian libraries themselves are listed, with why, in the suppressions.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 fuzz bmp_decode_fuzzer "$build/fuzz/corpus" "$build/fuzz/seeds" "$first" || status=$?
 fuzz picture_decode_fuzzer "$build/fuzz/picture-corpus" "$build/fuzz/picture-seeds" \

@@ -13,10 +13,13 @@
 #      and on its default number of threads (goals: at most 0.25x ImageMagick's time and
 #      at most 1.0x vips's, one thread each). The vips command line runs one operation a
 #      process, so its steps hand over through .v files in memory (/dev/shm).
+#   4. the same picture as a HEIC (heif-enc, quality 90) and as a lossy WebP (cwebp,
+#      quality 90): decoded and written raw, greylab-batch to a PPM and vips to its own .v
+#      file, in memory, against vips on one thread and on its default number of threads.
 # Usage: bench/batch/run.sh [path/to/greylab-batch]
 # Environment: RUNS (repeats per command, default 10), BENCH_DIR (scratch folder, default a
-# new temporary one; it needs about 1.5 GB), SECTIONS (which of "large many photos" to
-# run, default all).
+# new temporary one; it needs about 1.5 GB), SECTIONS (which of "large many photos decoders"
+# to run, default all).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -32,7 +35,7 @@ batch="$(cd "$(dirname "$batch")" && pwd)/$(basename "$batch")"
 # The real ImageMagick binary, not a wrapper script that may stand first on the PATH.
 convert="$(command -v convert-im6.q16 || command -v convert)"
 runs="${RUNS:-10}"
-sections=" ${SECTIONS:-large many photos} "
+sections=" ${SECTIONS:-large many photos decoders} "
 
 cleanup=()
 trap 'rm -rf "${cleanup[@]}"' EXIT
@@ -128,9 +131,33 @@ $work/photo-magick.$kind" \
   done
 fi
 
+if [[ $sections == *" decoders "* ]]; then
+  [ -f "$work/photo.png" ] || {
+    "$convert" "$work/large.bmp" -attenuate 0.5 +noise Gaussian "$work/photo.png"
+  }
+  heif-enc -q 90 "$work/photo.png" -o "$work/photo.heic" >/dev/null
+  cwebp -quiet -q 90 "$work/photo.png" -o "$work/photo.webp"
+  raw="$work"
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    raw="$(mktemp -d /dev/shm/greylab-decode.XXXXXX)"
+    cleanup+=("$raw")
+  fi
+  for kind in heic webp; do
+    echo
+    echo "== one 24-megapixel photo-like picture decoded from .$kind"
+    time_commands "$work/decode-$kind.json" \
+      greylab-batch "$batch -o $raw/decoded-greylab.ppm $work/photo.$kind" \
+      vips-1 "env VIPS_CONCURRENCY=1 vips copy $work/photo.$kind $raw/decoded-vips.v" \
+      vips-default "env -u VIPS_CONCURRENCY vips copy $work/photo.$kind $raw/decoded-vips.v"
+  done
+fi
+
 echo
 echo "== load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ ${#summaries[@]} -gt 0 ] && python3 "$here/summary.py" "${summaries[@]}"
 if [[ $sections == *" photos "* ]]; then
   python3 "$here/photo_summary.py" "$work/photo-jpg.json" "$work/photo-png.json"
+fi
+if [[ $sections == *" decoders "* ]]; then
+  python3 "$here/decode_summary.py" "$work/decode-heic.json" "$work/decode-webp.json"
 fi

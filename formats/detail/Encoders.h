@@ -13,6 +13,11 @@ std::unique_ptr<PictureEncoder> makeJpegEncoder(int width, int height, const Enc
                                                 ByteSink sink);
 std::unique_ptr<PictureEncoder> makeTiffEncoder(int width, int height, const EncodeOptions& options,
                                                 ByteSink sink);
+std::unique_ptr<PictureEncoder> makeWebpEncoder(int width, int height, const EncodeOptions& options,
+                                                ByteSink sink);
+// HEIF written as AVIF.
+std::unique_ptr<PictureEncoder> makeAvifEncoder(int width, int height, const EncodeOptions& options,
+                                                ByteSink sink);
 std::unique_ptr<PictureEncoder> makePnmEncoder(int width, int height, const EncodeOptions& options,
                                                ByteSink sink);
 

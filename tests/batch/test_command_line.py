@@ -225,7 +225,7 @@ class RefusalAndFailureTest(BatchTest):
             self.write("short.bmp", b"BM\0\0\0"): "Stream read error.",
             # Any other name is read by its content.
             self.write("notes.txt", b"plain words"):
-                "Picture: not a PNG, JPEG, TIFF, PNM or BMP file.",
+                "Picture: not a PNG, JPEG, TIFF, PNM, BMP, WebP, HEIF, GIF or JPEG XL file.",
             self.write("refused.bmp", bmp.encode_8([[9]])): "Only RBG image is processed!",
         }
         all_inputs = inputs[:2] + list(bad) + inputs[2:]

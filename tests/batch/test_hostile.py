@@ -120,7 +120,8 @@ HOSTILE = {  # name → (content, the message's beginning, or the whole message)
     "truncated.dib": (bmp.encode_24(ROWS)[:-40], "Bitmap image is not valid: "),
     "huge.dib": (bmp.encode_24([[(1, 2, 3)]])[:18] + struct.pack("<ii", 70000, 70000) +
                  bmp.encode_24([[(1, 2, 3)]])[26:], "Bitmap image is not valid: "),
-    "words.txt": (b"just some words", "Picture: not a PNG, JPEG, TIFF, PNM or BMP file."),
+    "words.txt": (b"just some words",
+                  "Picture: not a PNG, JPEG, TIFF, PNM, BMP, WebP, HEIF, GIF or JPEG XL file."),
     "empty.dat": (b"", "Picture: file is empty."),
 }
 

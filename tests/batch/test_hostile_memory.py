@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Small files that declare far more than they hold: text chunks of a gigabyte, pictures of
-16384 x 16384 pixels with a few bytes of data, strips and segments reaching past the end,
+16384 x 16384 pixels with a few bytes of data (every format read, WebP, HEIF, GIF and
+JPEG XL included), strips and segments reaching past the end,
 arrays of a quarter of a billion entries. Each is at most 64 KiB. greylab-batch must refuse
 each alone with one line naming its format, before it allocates what the file declares:
 the process's peak resident set stays under 64 MB, file by file on either path and for all
@@ -14,10 +15,13 @@ Usage: test_hostile_memory.py PATH/TO/greylab-batch [unittest arguments]"""
 
 import base64
 import os
+import re
 import struct
 import subprocess
+import tempfile
 import unittest
 import zlib
+from pathlib import Path
 
 import support
 from support import BatchTest
@@ -148,9 +152,108 @@ def pnm_cases():
     }
 
 
-CASES = {**png_cases(), **jpeg_cases(), **tiff_cases(), **pnm_cases()}
+GARBAGE = bytes((i * 131 + 7) % 256 for i in range(30000))
+
+
+def riff_webp(chunks, claimed=None):
+    body = b"WEBP" + chunks
+    return b"RIFF" + struct.pack("<I", claimed or len(body)) + body
+
+
+def riff_chunk(kind, payload, claimed=None):
+    padding = b"\0" if len(payload) % 2 else b""
+    return kind + struct.pack("<I", claimed or len(payload)) + payload + padding
+
+
+def vp8l_header(width, height):
+    """A lossless bitstream's signature and sizes (14 bits each, less one), alpha hinted."""
+    return b"\x2f" + struct.pack("<I", (width - 1) | (height - 1) << 14 | 1 << 28)
+
+
+def vp8_key_frame(width, height, data):
+    """A lossy key frame's tag (shown, first partition of len(data) bytes), start code and
+    sizes."""
+    tag = 1 << 4 | len(data) << 5
+    return (struct.pack("<I", tag)[:3] + b"\x9d\x01\x2a" + struct.pack("<HH", width, height) +
+            data)
+
+
+def webp_cases():
+    return {
+        "side-16384-lossless.webp": riff_webp(riff_chunk(b"VP8L", vp8l_header(SIDE, SIDE) +
+                                                         GARBAGE)),
+        "side-16383-lossy.webp": riff_webp(riff_chunk(b"VP8 ", vp8_key_frame(16383, 16383,
+                                                                              GARBAGE))),
+        "long-chunk.webp": riff_webp(riff_chunk(b"VP8L", vp8l_header(64, 64) + bytes(20),
+                                                claimed=0x7FFFFFF0)),
+        "long-riff.webp": riff_webp(riff_chunk(b"VP8L", vp8l_header(64, 64) + bytes(20)),
+                                    claimed=0x7FFFFFF0),
+    }
+
+
+def heif_claiming(suffix):
+    """A small picture from heif-enc whose every image size property (the grid's and its
+    tiles') is changed to claim 16384 x 16384 pixels."""
+    source = png.encode(support.random_picture(13, 7, 5), png.RGB, 8)
+    with tempfile.TemporaryDirectory() as folder:
+        src, out = Path(folder) / "in.png", Path(folder) / f"out.{suffix}"
+        src.write_bytes(source)
+        subprocess.run(["heif-enc", *(["-A"] if suffix == "avif" else []), "-q", "50", str(src),
+                        "-o", str(out)], check=True, stdout=subprocess.DEVNULL, timeout=60)
+        data = bytearray(out.read_bytes())
+    for match in re.finditer(b"ispe", bytes(data)):
+        struct.pack_into(">II", data, match.start() + 8, SIDE, SIDE)
+    return bytes(data)
+
+
+def heif_cases():
+    return {
+        "ispe-16384.heic": heif_claiming("heic"),
+        "ispe-16384.avif": heif_claiming("avif"),
+        "long-meta.heic": (struct.pack(">I4s", 24, b"ftyp") + b"heic\0\0\0\0mif1heic" +
+                           struct.pack(">I4s", 0x7FFFFFF0, b"meta") + bytes(64)),
+    }
+
+
+def gif_screen(width, height):
+    return b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff"
+
+
+def gif_cases():
+    one_pixel = b"," + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00;"
+    big_frame = (b"," + struct.pack("<HHHHB", 0, 0, 16383, 16383, 0) + b"\x02" +
+                 (b"\xff" + bytes(255)) * 100 + b"\x00;")
+    return {
+        "screen-16383.gif": gif_screen(16383, 16383) + one_pixel,
+        "frame-16383.gif": gif_screen(16383, 16383) + big_frame,
+        "frame-past-screen.gif": gif_screen(4, 4) + big_frame,
+    }
+
+
+def jxl_size_header(width, height):
+    """A bare codestream's signature and size header (sizes of 1 + 18 bits, no ratio), then
+    the all-default metadata bit."""
+    fields = [(0, 1), (2, 2), (height - 1, 18), (0, 3), (2, 2), (width - 1, 18), (1, 1)]
+    value, count = 0, 0
+    for v, bits in fields:
+        value |= v << count
+        count += bits
+    return b"\xff\x0a" + value.to_bytes((count + 7) // 8, "little")
+
+
+def jxl_cases():
+    return {
+        "side-16384.jxl": jxl_size_header(SIDE, SIDE) + bytes(2000),
+        "long-box.jxl": (b"\0\0\0\x0cJXL \r\n\x87\n" + struct.pack(">I4s", 0x7FFFFFF0, b"jxlc") +
+                         jxl_size_header(64, 64)),
+    }
+
+
+CASES = {**png_cases(), **jpeg_cases(), **tiff_cases(), **pnm_cases(), **webp_cases(),
+         **heif_cases(), **gif_cases(), **jxl_cases()}
 FORMAT = {"png": "PNG: ", "jpg": "JPEG: ", "tif": "TIFF: ", "ppm": "PNM: ", "pgm": "PNM: ",
-          "pbm": "PNM: ", "pam": "PNM: "}
+          "pbm": "PNM: ", "pam": "PNM: ", "webp": "WebP: ", "heic": "HEIF: ", "avif": "HEIF: ",
+          "gif": "GIF: ", "jxl": "JPEG XL: "}
 
 
 def run_measured(*args, path=None):

@@ -101,6 +101,13 @@ for dependency in "greylab (= $VERSION)" "python3 (>= $python_version~)" python3
     [[ ", $py_depends, " == *", $dependency, "* ]] || fail "python3-greylab does not depend on $dependency: $py_depends"
 done
 log "python3-greylab: greylab$ext_suffix in $dist_packages; Depends: $py_depends"
+# The picture libraries greylab-batch links, found by dpkg-shlibdeps.
+depends=$(dpkg-deb -f "$DEB" Depends)
+for library in libwebp7 libheif1 libgif7 libjxl0.7; do
+    [[ ", $depends, " == *", $library "* || ", $depends, " == *", $library,"* ]] ||
+        fail "greylab does not depend on $library: $depends"
+done
+log "greylab: Depends: $depends"
 
 dpkg-deb -x "$DEB" "$WORK/tree"
 DESKTOP_FILE=/usr/share/applications/org.greylab.Greylab.desktop
@@ -146,6 +153,11 @@ python3 "$ROOT/tests/e2e/fixture.py" expect "$WORK/in.bmp" "$WORK/expected.bmp" 
 (cd "$WORK" && greylab-batch --steps grey -o out.bmp in.bmp) || fail "greylab-batch failed"
 cmp "$WORK/out.bmp" "$WORK/expected.bmp" || fail "greylab-batch's grey picture is not the expected one"
 log "greylab-batch --steps grey: the grey picture, byte for byte"
+# A file of each kind the Debian libraries read (WebP, HEIC, AVIF, GIF, JPEG XL), made by
+# their own encoders, read by the installed program as their own decoders read it.
+/usr/bin/python3 "$ROOT/tests/batch/test_webp_heif_gif_jxl.py" /usr/bin/greylab-batch \
+    WebpHeifGifJxlTest || fail "the installed greylab-batch misreads WebP, HEIF, GIF or JPEG XL"
+log "greylab-batch reads WebP, HEIC, AVIF, GIF and JPEG XL as their own decoders do"
 
 # The module as Debian's python3 imports it, isolated from PYTHONPATH and the user's site:
 # on a real picture (the gallery's scene), every step list of the gallery gives the

@@ -56,7 +56,7 @@ CASES = [
     (lambda: greylab.read("a\0b.png"), ValueError, ["'path'", "null byte"]),
     (lambda: greylab.write(None, RGB), TypeError, ["write()", "'path'", "NoneType"]),
     (lambda: greylab.write("x.png", RGB, format="gif"), ValueError,
-     ["'format'", "unknown format 'gif'", "bmp, png, jpeg, tiff, pgm, ppm or pnm"]),
+     ["'format'", "unknown format 'gif'", "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif"]),
     (lambda: greylab.write("x.png", RGB, format=3), TypeError, ["'format'", "int"]),
     (lambda: greylab.write("x.jpg", RGB, quality=0), ValueError, ["'quality'", "1 to 100", "0"]),
     (lambda: greylab.write("x.jpg", RGB, quality=101), ValueError, ["101"]),
@@ -89,6 +89,6 @@ def test_numpy_integers_are_whole_numbers():
 
 def test_signatures_and_help_name_the_types():
     assert greylab.grey.__doc__.startswith("grey(rgb: numpy.ndarray[numpy.uint8]) -> ")
-    assert "format: str | None = None, quality: int = 92" in greylab.write.__doc__
+    assert "format: str | None = None, quality: int | None = None" in greylab.write.__doc__
     assert "mask: int | str | greylab.Mask" in greylab.filter.__doc__
     assert "steps: str | Sequence[str]" in greylab.run.__doc__

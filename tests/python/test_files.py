@@ -14,6 +14,7 @@ import pytest
 import greylab
 import support
 import test_formats
+import test_webp_heif_gif_jxl
 from conftest import grey_of_rows, random_rgb, rgb_of_rows
 from oracle import bmp, png
 
@@ -41,6 +42,10 @@ def inputs(tmp_path_factory):
             path = folder / f"{extension}-{name}.{extension}"
             path.write_bytes(data)
             files[path] = expected
+    for name, suffix, data, expected in test_webp_heif_gif_jxl.cases():
+        path = folder / f"{name.replace(' ', '-')}.{suffix}"
+        path.write_bytes(data)
+        files[path] = expected
     return files
 
 
@@ -68,8 +73,8 @@ def test_run_gives_the_pixels_greylab_batch_writes(inputs, batch, tmp_path, step
 
 # Output names and --format values, for a colour and for a grey picture.
 OUTPUT_NAMES = ["x.bmp", "x.PNG", "x.jpg", "x.jpeg", "x.jpe", "x.tif", "x.tiff", "x.pgm",
-                "x.ppm", "x.pnm", "x.dat", "x"]
-FORMAT_NAMES = ["bmp", "png", "jpeg", "JPG", "tiff", "tif", "pgm", "ppm", "pnm"]
+                "x.ppm", "x.pnm", "x.webp", "x.avif", "x.dat", "x"]
+FORMAT_NAMES = ["bmp", "png", "jpeg", "JPG", "tiff", "tif", "pgm", "ppm", "pnm", "webp", "AVIF"]
 
 
 @pytest.fixture(params=["colour", "grey"])

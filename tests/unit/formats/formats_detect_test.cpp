@@ -37,7 +37,36 @@ TEST(DetectFormat, TellsEachSignatureAndRefusesNearMisses) {
         {text("BM6\0\0\0"), PictureFormat::Bmp},
         {text("B"), PictureFormat::Unknown},
         {{}, PictureFormat::Unknown},
-        {text("GIF89a"), PictureFormat::Unknown},
+        {text("GIF89a"), PictureFormat::Gif},
+        {text("GIF87a"), PictureFormat::Gif},
+        {text("GIF88a"), PictureFormat::Unknown},
+        {text(std::string("RIFF\x10\0\0\0WEBPVP8L", 16)), PictureFormat::Webp},
+        {text(std::string("RIFF\x10\0\0\0WAVEfmt ", 16)),
+         PictureFormat::Unknown},  // another RIFF kind
+        {text(std::string("RIFF\x10\0\0\0WEB", 11)), PictureFormat::Unknown},
+        {text(std::string("\0\0\0\x18"
+                          "ftypheic",
+                          12)),
+         PictureFormat::Heif},
+        {text(std::string("\0\0\0\x18"
+                          "ftypavif",
+                          12)),
+         PictureFormat::Heif},
+        {text(std::string("\0\0\0\x18"
+                          "ftypmif1",
+                          12)),
+         PictureFormat::Heif},
+        {text(std::string("\0\0\0\x18"
+                          "ftypisom",
+                          12)),
+         PictureFormat::Unknown},  // a video
+        {text(std::string("\0\0\0\x18"
+                          "ftyphei",
+                          11)),
+         PictureFormat::Unknown},
+        {{0xFF, 0x0A, 0xFA}, PictureFormat::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n', 0x87, '\n'}, PictureFormat::Jxl},
+        {{0, 0, 0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n', 0x87}, PictureFormat::Unknown},
     };
     for (const Case& c : cases)
         EXPECT_EQ(detectFormat(c.bytes), c.expected)

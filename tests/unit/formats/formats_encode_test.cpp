@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, LosslessRoundTrip,
                                            LosslessCase{PictureFormat::Tiff, false},
                                            LosslessCase{PictureFormat::Tiff, true},
                                            LosslessCase{PictureFormat::Pnm, false},
-                                           LosslessCase{PictureFormat::Pnm, true}));
+                                           LosslessCase{PictureFormat::Pnm, true},
+                                           LosslessCase{PictureFormat::Webp, false}));
 
 TEST(EncodedTiff, ReadsTheSameThroughLibtiffsOwnInterface) {
     for (bool grey : {false, true}) {
@@ -174,8 +175,8 @@ TEST(EncodedJpeg, DefaultQualityIs92AndLowerQualityIsSmaller) {
 // A sink that fails (a full disk) stops the encoding with its own exception, whichever
 // library is in between.
 TEST(Encoders, PassTheSinksFailureThrough) {
-    for (PictureFormat format :
-         {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Tiff, PictureFormat::Pnm}) {
+    for (PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Tiff,
+                                 PictureFormat::Pnm, PictureFormat::Webp, PictureFormat::Heif}) {
         SCOPED_TRACE(formatName(format));
         const BgrPicture picture = scene(300, 200, false);
         try {
@@ -213,9 +214,19 @@ TEST(Encoders, RefuseMisuseAndWhatTheFormatCannotHold) {
     EXPECT_EQ(message(PictureFormat::Png, 0, 5), "PNG: cannot write a picture of 0 x 5 pixels");
     EXPECT_EQ(message(PictureFormat::Bmp, 5, 5),
               "BMP: written by greylab's BMP codec, not by the format library");
+    EXPECT_EQ(message(PictureFormat::Webp, 8, 8, quality0), "WebP: quality 0 is outside 1 to 100");
+    EXPECT_EQ(message(PictureFormat::Heif, 8, 8, quality101),
+              "HEIF: quality 101 is outside 1 to 100");
+    EXPECT_EQ(
+        message(PictureFormat::Webp, 20000, 10),
+        "WebP: a picture of 20000 x 10 pixels is larger than the format's 16383 pixels a side");
+    for (PictureFormat readOnly : {PictureFormat::Gif, PictureFormat::Jxl})
+        EXPECT_EQ(message(readOnly, 5, 5), std::string(formatName(readOnly)) +
+                                               ": read but not written by greylab; choose "
+                                               "another format to write");
 
-    for (PictureFormat format :
-         {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Tiff, PictureFormat::Pnm}) {
+    for (PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Tiff,
+                                 PictureFormat::Pnm, PictureFormat::Webp, PictureFormat::Heif}) {
         SCOPED_TRACE(formatName(format));
         const Bytes row(6, 0);
         auto early = makeEncoder(format, 2, 2, {}, ignore);

@@ -205,6 +205,38 @@ Bytes tiffWithDamagedLzw() {
 
 // --- The table ---------------------------------------------------------------------------
 
+// --- WebP, GIF ---------------------------------------------------------------------------
+
+Bytes littleEndian32(std::uint32_t v) {
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+// A RIFF container holding one chunk, whose size field may claim more than it holds.
+Bytes webpFile(const std::string& type, const Bytes& payload, std::uint32_t claimed = 0) {
+    const std::uint32_t size = claimed != 0 ? claimed : std::uint32_t(payload.size());
+    Bytes chunk = bytesOf(type) + littleEndian32(size) + payload;
+    if (chunk.size() % 2 != 0) chunk.push_back(0);
+    return bytesOf("RIFF") + littleEndian32(std::uint32_t(4 + chunk.size())) + bytesOf("WEBP") +
+           chunk;
+}
+
+// A GIF89a header and logical screen of the given size with a two-colour global table.
+Bytes gifScreen(std::uint16_t width, std::uint16_t height) {
+    return bytesOf("GIF89a") + Bytes{std::uint8_t(width),
+                                     std::uint8_t(width >> 8),
+                                     std::uint8_t(height),
+                                     std::uint8_t(height >> 8),
+                                     0x80,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     255,
+                                     255,
+                                     255};
+}
+
 struct Case {
     const char* what;
     Bytes file;
@@ -355,7 +387,35 @@ std::vector<Case> cases() {
         {"empty", {}, "Picture: file is empty"},
         {"bmp", bytesOf(std::string("BM\x36\0\0\0", 6)),
          "BMP: read by greylab's BMP codec, not by the format library"},
-        {"unknown", bytesOf("GIF89a......"), "Picture: not a PNG, JPEG, TIFF, PNM or BMP file"},
+        {"unknown", bytesOf("GIF90a......"),
+         "Picture: not a PNG, JPEG, TIFF, PNM, BMP, WebP, HEIF, GIF or JPEG XL file"},
+
+        {"webp riff longer than the file",
+         bytesOf(std::string("RIFF\xF0\0\0\0WEBPVP8L\x05\0\0\0", 20)), "WebP: file is truncated"},
+        {"webp chunk longer than the riff", webpFile("VP8L", bytesOf("\x2f\0\0\0"), 400),
+         "WebP: file is truncated"},
+        {"webp animated", webpFile("VP8X", Bytes{0x02, 0, 0, 0, 9, 0, 0, 9, 0, 0}),
+         "WebP: animated pictures are not supported"},
+        {"webp damaged", webpFile("VP8L", bytesOf("this is not a bitstream")),
+         "WebP: not a valid WebP file: its compressed picture data is damaged"},
+        {"heif box longer than the file", bytesOf(std::string("\0\0\1\0ftypheic\0\0\0\0", 16)),
+         "HEIF: file is truncated"},
+        {"heif without meta",
+         bytesOf(std::string("\0\0\0\x10"
+                             "ftypheic\0\0\0\0",
+                             16)),
+         "HEIF: not a valid HEIF file: its boxes are damaged"},
+        {"gif without a picture", gifScreen(3, 2) + Bytes{';'}, "GIF: no picture in the file"},
+        {"gif cut in its picture", gifScreen(3, 2) + Bytes{',', 0, 0, 0, 0, 3, 0, 2, 0, 0, 2, 22},
+         "GIF: file is truncated"},
+        {"gif screen of no pixels", gifScreen(0, 2) + Bytes{';'},
+         "GIF: picture of 0 x 2 pixels has no pixels"},
+        {"gif screen beyond its bytes", gifScreen(16000, 16000) + Bytes{';'},
+         "GIF: file is truncated"},
+        {"jxl cut after its signature", Bytes{0xFF, 0x0A, 0x7A}, "JPEG XL: file is truncated"},
+        {"jxl box longer than the file", Bytes{0,    0,    0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n',
+                                               0x87, '\n', 0, 0,    1,   0,   'j', 'x', 'l',  'c'},
+         "JPEG XL: file is truncated"},
     };
 }
 
