@@ -9,8 +9,8 @@ namespace greylab::python {
 
 namespace {
 std::size_t cells(int count) { return static_cast<std::size_t>(count); }
+}  // namespace
 
-// Red, green, blue pixels from blue, green, red ones, or the other way round.
 void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t width) {
     for (std::size_t x = 0; x < width; ++x) {
         to[3 * x] = from[3 * x + 2];
@@ -18,28 +18,33 @@ void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t widt
         to[3 * x + 2] = from[3 * x];
     }
 }
-}  // namespace
+
+void bgrOfPixelRow(const std::uint8_t* from, int channels, std::uint8_t* bgr, std::size_t width) {
+    if (channels == 1)
+        greyWriteRow(from, bgr, width);
+    else
+        swapRedAndBlue(from, bgr, width);
+}
 
 TBitmap bitmapOfPixels(const PixelArray& pixels) {
     TBitmap bitmap;
     bitmap.SetShape(pixels.width, pixels.height, pf24bit);
     const std::size_t width = cells(pixels.width);
     for (int y = 0; y < pixels.height; ++y) {
-        const std::uint8_t* from = pixels.row(y);
-        std::uint8_t* to = bitmap.ScanLine(y);
-        if (pixels.channels == 1)
-            greyWriteRow(from, to, width);
-        else
-            swapRedAndBlue(from, to, width);
+        bgrOfPixelRow(pixels.row(y), pixels.channels, bitmap.ScanLine(y), width);
     }
     return bitmap;
 }
 
 void copyRgb(const TBitmap& bitmap, std::uint8_t* rgb) {
+    copyRgbRows(bitmap, 0, bitmap.Height(), rgb);
+}
+
+void copyRgbRows(const TBitmap& bitmap, int first, int count, std::uint8_t* rgb) {
     BgrRowsOf rows(bitmap);
     const std::size_t width = cells(bitmap.Width());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        swapRedAndBlue(rows.row(y), rgb + 3 * width * cells(y), width);
+    for (int k = 0; k < count; ++k)
+        swapRedAndBlue(rows.row(first + k), rgb + 3 * width * cells(k), width);
 }
 
 void copyGrey(const TBitmap& bitmap, std::uint8_t* grey) {
