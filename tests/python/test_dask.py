@@ -219,6 +219,27 @@ def test_failures_are_the_whole_array_functions_and_come_at_once(tmp_path, monke
     assert os.listdir(tmp_path) == []
 
 
+@pytest.mark.parametrize("call, kind, words", [
+    (lambda path: gd.grey([[1, 2]]), TypeError, ["grey()", "'rgb'", "list"]),
+    (lambda path: gd.grey(dask.array.zeros((2, 2, 3), dtype=np.float32)), TypeError,
+     ["uint8", "float32"]),
+    (lambda path: gd.grey(dask.array.zeros((2, 2), dtype=np.uint8)), ValueError,
+     ["(H, W, 3)", "(2, 2)"]),
+    (lambda path: gd.filter(dask.array.zeros((2, 2, 3), dtype=np.uint8), 1), ValueError,
+     ["filter()", "(H, W)"]),
+    (lambda path: gd.write("x.png", dask.array.zeros((0, 2), dtype=np.uint8)), ValueError,
+     ["write()", "no pixels"]),
+    (lambda path: gd.read(path, chunks=(2, 2, 1)), ValueError, ["channels", "one chunk"]),
+], ids=range(6))
+def test_arrays_of_another_kind_are_refused_at_once(tmp_path, monkeypatch, picture, call, kind,
+                                                    words):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(kind) as caught:
+        call(picture[0])
+    assert all(word in str(caught.value) for word in words), str(caught.value)
+    assert os.listdir(tmp_path) == []
+
+
 def test_a_picture_damaged_after_its_header_fails_as_read_fails(client, tmp_path, picture):
     _, rgb = picture
     whole = tmp_path / "whole.png"
