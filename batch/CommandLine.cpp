@@ -266,15 +266,10 @@ and BMP for any other name; -d keeps each input's format and name (with --format
 extension is replaced; a HEIC input is written as AVIF, and GIF and JPEG XL inputs need
 --format, as they are read only). A BMP input written as BMP keeps its depth and header form; other pictures
 become 24-bit BMP files. PNG, JPEG and TIFF are written with one grey channel when every
-<<<<<<< HEAD
-pixel's three channels are equal (as after grey), else as RGB; pgm, ppm and pnm all write
-a PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up to 16777216
-pixels (16 MP) gets Huffman tables optimised for it; a larger one the standard tables,
-so that it streams. A file is written through a
-=======
-pixel's three channels are equal (as after grey), else as RGB, and so is AVIF; pgm, ppm and pnm all write
-a PGM when grey, else a PPM. TIFF is deflate-compressed. A file is written through a
->>>>>>> helper-fmt
+pixel's three channels are equal (as after grey), else as RGB, and so is AVIF; pgm, ppm and
+pnm all write a PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up to
+16777216 pixels (16 MP) gets Huffman tables optimised for it; a larger one the standard
+tables, so that it streams. A file is written through a
 temporary file beside it, renamed when complete; standard output only gets a complete
 picture.
 

@@ -119,6 +119,11 @@ if(TARGET greylab_python)
     "Where the Python module goes, below the installation prefix")
   install(TARGETS greylab_python LIBRARY DESTINATION ${GREYLAB_PYTHON_INSTALL_DIR}
     COMPONENT python)
+  # The pure-Python submodules (greylab.dask) in the folder the module names as its __path__.
+  list(TRANSFORM GREYLAB_PYTHON_SUBMODULES PREPEND ${PROJECT_SOURCE_DIR}/python/greylab/
+    OUTPUT_VARIABLE submodule_files)
+  install(FILES ${submodule_files} DESTINATION ${GREYLAB_PYTHON_INSTALL_DIR}/greylab
+    COMPONENT python)
   # The stub as a stub-only package: type checkers take no stub from beside a single-file
   # extension module in site-packages, but they take greylab-stubs for greylab.
   install(FILES ${PROJECT_SOURCE_DIR}/python/greylab.pyi

@@ -60,6 +60,8 @@ if(TARGET greylab_python)
     string(APPEND python_depends ", python3-numpy-abi${numpy_abi}")
   endif()
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${python_depends}")
+  # greylab.dask imports them when it is used.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
   set(CPACK_DEBIAN_PYTHON_DESCRIPTION "greylab's image processing steps on numpy arrays
 The Python 3 module greylab gives the grey tone, the thresholding and the
 ten 3x3 filtering masks of greylab on numpy arrays, and reads, writes and

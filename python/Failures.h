@@ -41,6 +41,18 @@ ReportedFailure reportedFailure(const std::exception_ptr& failure);
 // A refused step, with its sentence as it stands.
 ReportedFailure refusedStep(const char* sentence);
 
+// `work` run with the GIL released; whatever it fails with becomes the failure
+// greylab-batch would report.
+template <typename Work>
+auto reporting(Work&& work) {
+    const pybind11::gil_scoped_release released;
+    try {
+        return work();
+    } catch (...) {
+        throw reportedFailure(std::current_exception());
+    }
+}
+
 // Defines the exception classes on `module` and the translation of ReportedFailure.
 void registerFailures(pybind11::module_& module);
 

@@ -21,18 +21,6 @@ namespace greylab::python {
 
 namespace {
 
-// `work` run with the GIL released; whatever it fails with becomes the failure
-// greylab-batch would report.
-template <typename Work>
-auto reporting(Work&& work) {
-    const py::gil_scoped_release released;
-    try {
-        return work();
-    } catch (...) {
-        throw reportedFailure(std::current_exception());
-    }
-}
-
 // The bitmap's pixels as a new array: (H, W, 3) in red, green, blue order, or (H, W) of the
 // first channel when `channels` is 1.
 Pixels pixelsOf(const TBitmap& bitmap, int channels) {
@@ -98,6 +86,27 @@ void writeFunction(const PathArgument& path, const ArrayArgument& array,
         saveAnyPictureFile(bitmap, file, named.value_or(formats::formatForOutputName(file)),
                            jpegQuality);
     });
+}
+
+py::list stepPlanFunction(const StepsArgument& steps) {
+    const std::vector<Step> plan = stepsOf(steps.object);
+    // A refusal depends on the steps alone, not on any pixel, so it is known at once.
+    if (const Refusal refusal = refusalOfSteps(plan)) throw refusedStep(refusal.Sentence());
+    py::list list;
+    for (const Step& step : plan) {
+        switch (step.kind) {
+            case Step::Kind::Grey:
+                list.append(py::make_tuple("grey"));
+                break;
+            case Step::Kind::Threshold:
+                list.append(py::make_tuple("threshold", step.threshold));
+                break;
+            case Step::Kind::Filter:
+                list.append(py::make_tuple("filter", step.maskRow));
+                break;
+        }
+    }
+    return list;
 }
 
 Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {

@@ -27,5 +27,18 @@ Pixels readFunction(const PathArgument& path);
 void writeFunction(const PathArgument& path, const ArrayArgument& array,
                    const FormatArgument& format, const OptionalIntegerArgument& quality);
 Pixels runFunction(const SourceArgument& source, const StepsArgument& steps);
+// The steps as greylab.dask runs them: [("grey",), ("threshold", t), ("filter", row)].
+// Raises run()'s failures for a misspelt step list and for one the windows would refuse.
+pybind11::list stepPlanFunction(const StepsArgument& steps);
+
+// Bands of a picture file, for greylab.dask (BandFunctions.cpp): its size without its
+// pixels where the format allows, rows first … first + count − 1 as (count, W, 3), and the
+// writer that writes a picture band by band.
+pybind11::tuple pictureSizeFunction(const PathArgument& path);
+Pixels readRowsFunction(const PathArgument& path, const IntegerArgument& first,
+                        const IntegerArgument& count);
+void definePictureWriter(pybind11::module_& module);
+// Whether write() would write the file in a format that has a grey form (all but BMP).
+bool hasGreyFormFunction(const PathArgument& path, const FormatArgument& format);
 
 }  // namespace greylab::python

@@ -16,11 +16,12 @@ struct ShownAsArray {
     static constexpr auto name = pybind11::detail::const_name("numpy.ndarray[numpy.uint8]");
 };
 struct ShownAsPath {
-    static constexpr auto name = pybind11::detail::const_name("str | os.PathLike[str]");
+    static constexpr auto name =
+        pybind11::detail::const_name("str | bytes | os.PathLike[str] | os.PathLike[bytes]");
 };
 struct ShownAsSource {
-    static constexpr auto name =
-        pybind11::detail::const_name("str | os.PathLike[str] | numpy.ndarray[numpy.uint8]");
+    static constexpr auto name = pybind11::detail::const_name(
+        "str | bytes | os.PathLike[str] | os.PathLike[bytes] | numpy.ndarray[numpy.uint8]");
 };
 struct ShownAsSteps {
     static constexpr auto name = pybind11::detail::const_name("str | Sequence[str]");

@@ -14,7 +14,7 @@ namespace greylab::python {
 namespace {
 
 // The weights as numpy gives a mask: 3 × 3 float32, row by row, read only.
-py::array weightsOf(const FilterMask& mask) {
+py::array_t<float> weightsOf(const FilterMask& mask) {
     py::array_t<float> weights({3, 3});
     std::copy(mask.weights.begin(), mask.weights.end(), weights.mutable_data());
     weights.attr("flags").attr("writeable") = false;

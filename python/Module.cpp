@@ -5,6 +5,7 @@
 #include "python/Failures.h"
 #include "python/Functions.h"
 #include "python/MaskTable.h"
+#include "python/SubmoduleFolder.h"
 
 namespace py = pybind11;
 using namespace greylab::python;
@@ -129,6 +130,12 @@ file.)";
 PYBIND11_MODULE(greylab, module) {
     module.doc() = kModuleDoc;
     module.attr("__version__") = GREYLAB_VERSION;
+    // `import greylab.dask` looks for the submodule in the folder __path__ names.
+    if (const std::string folder = submoduleFolder(); !folder.empty()) {
+        py::list path;
+        path.append(folder);
+        module.attr("__path__") = path;
+    }
     registerFailures(module);
     defineMaskTable(module);
 
@@ -139,4 +146,17 @@ PYBIND11_MODULE(greylab, module) {
     module.def("threshold", &thresholdFunction, py::arg("grey"), py::arg("t"), kThresholdDoc);
     module.def("filter", &filterFunction, py::arg("grey"), py::arg("mask"), kFilterDoc);
     module.def("run", &runFunction, py::arg("source"), py::arg("steps"), kRunDoc);
+
+    // For greylab.dask, which the module's users call instead.
+    module.def("_step_plan", &stepPlanFunction, py::arg("steps"),
+               "The steps as greylab.dask runs them, checked as run() checks them.");
+    module.def("_picture_size", &pictureSizeFunction, py::arg("path"),
+               "(height, width) of the picture file at `path`.");
+    module.def("_read_rows", &readRowsFunction, py::arg("path"), py::arg("first"), py::arg("count"),
+               "Rows first ... first + count - 1 of the picture file as (count, W, 3), read "
+               "band by band where the format allows.");
+    definePictureWriter(module);
+    module.def("_has_grey_form", &hasGreyFormFunction, py::arg("path"),
+               py::arg("format") = py::none(),
+               "Whether write() writes the file in a format with a grey form (not BMP).");
 }

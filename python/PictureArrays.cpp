@@ -22,6 +22,8 @@ class BitmapRows final : public ChainRowSink {
     TBitmap& bitmap_;
 };
 
+}  // namespace
+
 // Red, green, blue pixels from blue, green, red ones, or the other way round.
 void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t width) {
     for (std::size_t x = 0; x < width; ++x) {
@@ -30,7 +32,14 @@ void swapRedAndBlue(const std::uint8_t* from, std::uint8_t* to, std::size_t widt
         to[3 * x + 2] = from[3 * x];
     }
 }
-}  // namespace
+
+void bgrOfPixelRow(const std::uint8_t* from, int channels, std::uint8_t* bgr, std::size_t width) {
+    if (channels != 1) {
+        swapRedAndBlue(from, bgr, width);
+        return;
+    }
+    for (std::size_t x = 0; x < width; ++x) bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = from[x];
+}
 
 TBitmap bitmapOfPixels(const PixelArray& pixels) {
     TBitmap bitmap;
@@ -50,10 +59,14 @@ TBitmap bitmapOfPixels(const PixelArray& pixels) {
 }
 
 void copyRgb(const TBitmap& bitmap, std::uint8_t* rgb) {
+    copyRgbRows(bitmap, 0, bitmap.Height(), rgb);
+}
+
+void copyRgbRows(const TBitmap& bitmap, int first, int count, std::uint8_t* rgb) {
     BgrRowsOf rows(bitmap);
     const std::size_t width = cells(bitmap.Width());
-    for (int y = 0; y < bitmap.Height(); ++y)
-        swapRedAndBlue(rows.row(y), rgb + 3 * width * cells(y), width);
+    for (int k = 0; k < count; ++k)
+        swapRedAndBlue(rows.row(first + k), rgb + 3 * width * cells(k), width);
 }
 
 void copyGrey(const TBitmap& bitmap, std::uint8_t* grey) {

@@ -9,15 +9,16 @@ base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pytest python3-pyatspi
       dbus-daemon parallel libjpeg-turbo-progs netpbm python3-pil rsync openssh-client
       webp libheif-examples libjxl-tools giflib-tools
-      openssh-server munge slurm-client slurmctld slurmd)
+      openssh-server munge slurm-client slurmctld slurmd python3-dask python3-distributed)
 asan=(clang libclang-rt-14-dev)
 tsan=(clang libclang-rt-14-dev)
 lint=(clang-format clang-tidy)
-bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3 libvips-tools python3-opencv webp libheif-examples
-       python3-scipy)
+bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3 libvips-tools python3-opencv
+       webp libheif-examples python3-scipy python3-skimage python3-dask python3-distributed)
 fuzz=(clang libclang-rt-14-dev)
 package=(scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion
-         xvfb xdotool x11-utils python3)
+         xvfb xdotool x11-utils python3 python3-venv python3-pip python3-setuptools python3-wheel
+         python3-pytest python3-dask python3-distributed)
 
 wanted=()
 for group in "${@:-base}"; do

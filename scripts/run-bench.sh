@@ -59,6 +59,15 @@ if [ -n "$module" ]; then
   rm -f "$out/python.json"
   BENCH_FILTER=$filter PYTHONPATH="$(dirname "$module")" \
     /usr/bin/python3 "$(dirname "$0")/../bench/python/bench_module.py" "$out/python.json" "$repetitions"
+  # greylab.dask on a local cluster of two workers against scikit-image's apply_parallel: a
+  # table of its own, printed after the first.
+  rm -f "$out/python-dask.txt"
+  if [[ python.dask =~ $filter ]] && /usr/bin/python3 -c 'import distributed, skimage' 2>/dev/null; then
+    echo "== python dask" >&2
+    PYTHONPATH="$(dirname "$module")" /usr/bin/python3 \
+      "$(dirname "$0")/../bench/python/bench_dask.py" "$out/python-dask.json" "$repetitions" \
+      >"$out/python-dask.txt"
+  fi
 fi
 
 python3 - "$out" "$build/results.json" "$repetitions" "${suites[@]}" <<'PY'
@@ -201,3 +210,8 @@ with open(target, "w") as f:
                "handlers": handlers, "session_memory": memory, "raw": raw}, f, indent=2)
 print(f"\nwritten to {target}")
 PY
+
+# greylab.dask's own table, when it ran.
+if [ -s "$out/python-dask.txt" ] && [[ python.dask =~ $filter ]]; then
+  cat "$out/python-dask.txt"
+fi

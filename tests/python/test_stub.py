@@ -3,15 +3,21 @@ the same public names, the same classes and bases, the same parameters; and help
 documents every one of them."""
 
 import ast
+import importlib.util
 import os
 import pydoc
 import re
+import types
+from pathlib import Path
 
+import numpy as np
 import pytest
 
 import greylab
 
-STUB = ast.parse(open(os.environ["GREYLAB_STUB"]).read())
+STUB_TEXT = Path(os.environ["GREYLAB_STUB"]).read_text()
+STUB = ast.parse(STUB_TEXT)
+MAKE_STUB = Path(__file__).resolve().parents[2] / "python" / "make_stub.py"
 PRIVATE_TO_THE_STUB = {"Pixels", "Path"}  # type aliases for its own signatures
 
 
@@ -28,7 +34,36 @@ def stub_definitions():
 
 
 def public_names():
-    return {name for name in dir(greylab) if not name.startswith("_")} | {"__version__"}
+    """The module's own names; a submodule (greylab.dask) once imported is not one of them."""
+    return {name for name in dir(greylab) if not name.startswith("_")
+            and not isinstance(getattr(greylab, name), types.ModuleType)} | {"__version__"}
+
+
+def test_the_committed_stub_is_the_one_the_module_makes():
+    spec = importlib.util.spec_from_file_location("make_stub", MAKE_STUB)
+    make_stub = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(make_stub)
+    assert make_stub.stub_text(greylab) == STUB_TEXT, (
+        "python/greylab.pyi is not what python/make_stub.py makes from the built module")
+
+
+def test_the_stub_types_paths_as_the_module_takes_them(tmp_path):
+    """The signatures say str, bytes and os.PathLike of either: each is taken."""
+    assert "bytes" in greylab.read.__doc__.splitlines()[0]
+    rgb = np.zeros((2, 2, 3), np.uint8)
+    target = tmp_path / "p.png"
+    greylab.write(target, rgb)
+    for path in (str(target), os.fsencode(target), target, BytesPath(os.fsencode(target))):
+        assert np.array_equal(greylab.read(path), rgb), path
+        assert np.array_equal(greylab.run(path, []), rgb), path
+
+
+class BytesPath:
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
 
 
 def test_the_stub_names_what_the_module_has():

@@ -1,0 +1,52 @@
+#pragma once
+// A picture file's rows, read from the top, a band at a time: how greylab.dask reads one
+// chunk of rows without the rest of the picture. BMP (24-bit), PNG and PNM are decoded row
+// by row from the file, JPEG row by row from its compressed bytes; anything else (TIFF,
+// other BMP depths, a JPEG that its orientation turns) is read whole, as read() reads it,
+// and its rows taken from there. Either way the pixels, and the failures, are read()'s.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/FileBytes.h"
+#include "formats/FileDescriptor.h"
+#include "formats/PictureRowReader.h"
+#include "formats/StreamingBmpReader.h"
+#include "platform/graphics/TBitmap.h"
+
+namespace greylab::python {
+
+class PictureRows {
+  public:
+    // Throws the platform's failures, as loadAnyPictureFile does.
+    explicit PictureRows(const std::string& path);
+    PictureRows(const PictureRows&) = delete;
+    PictureRows& operator=(const PictureRows&) = delete;
+    ~PictureRows();
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+
+    // Rows first … first + count − 1 in red, green, blue order into `rgb` (count × width × 3
+    // bytes). Rows before `first` are decoded and dropped; calls must go down the picture.
+    void readRgb(int first, int count, std::uint8_t* rgb);
+
+  private:
+    bool openStreamed(const std::string& path);
+    void readBgrRow(std::uint8_t* bgr);
+
+    std::optional<formats::FileDescriptor> file_;
+    std::unique_ptr<formats::StreamingBmpReader> bmp_;
+    formats::FileBytes jpegBytes_;
+    std::unique_ptr<formats::PictureRowReader> library_;
+    std::optional<TBitmap> whole_;
+    int width_ = 0;
+    int height_ = 0;
+    int nextRow_ = 0;
+    std::vector<std::uint8_t> row_;
+};
+
+}  // namespace greylab::python
