@@ -4,13 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "formats/PictureFormat.h"
 
 namespace greylab::formats {
 
-// Pictures above this many pixels are refused, whatever the file claims.
+// Pictures above this many pixels are refused, whatever the file claims, where the whole
+// picture is held (the windows, whole-picture decoding).
 inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+
+// For a caller that streams rows through bounded memory: any picture its format can
+// describe. A side is still held to what a row index can count (kMaxPictureSide).
+inline constexpr std::uint64_t kAnyPicturePixels = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::uint64_t kMaxPictureSide = std::numeric_limits<int>::max();
 
 struct DecodeOptions {
     // Largest width x height accepted; checked before anything of the picture is allocated.
@@ -23,7 +30,7 @@ struct DecodeOptions {
 
 // Throws PictureFormatError when the size is empty or above the limit, with the sizes in
 // the message ("JPEG: picture of 70000 x 70000 pixels is larger than the limit of
-// 268435456 pixels").
+// 268435456 pixels"), or when a side is above kMaxPictureSide.
 void checkPictureSize(PictureFormat format, std::uint64_t width, std::uint64_t height,
                       const DecodeOptions& options);
 

@@ -19,5 +19,9 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
 // only come together whole. Fails like decodeJpeg.
 std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> file,
                                                     const DecodeOptions& options);
+// The same from a regular file of `fileLength` bytes, read from its start by positioned
+// reads, a block at a time: the compressed bytes are not held whole.
+std::unique_ptr<PictureRowReader> openJpegFileRowReader(int fd, std::uint64_t fileLength,
+                                                        const DecodeOptions& options);
 
 }  // namespace greylab::formats::detail

@@ -1,0 +1,143 @@
+// Rows read from a regular file by positioned reads, a block at a time: every format the
+// reader takes gives exactly the pixels and the failures of the whole-picture decode of the
+// same bytes, whatever the descriptor's position; a file whose rows do not come in order is
+// left to the whole-picture decode.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FormatFixtures.h"
+#include "PictureChecks.h"
+#include "formats/PictureDecoder.h"
+#include "formats/PictureFormatError.h"
+#include "formats/PictureRowReader.h"
+
+namespace greylab::formats {
+namespace {
+
+using test::Bytes;
+
+// A temporary regular file holding `bytes`, its descriptor left at the end.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const Bytes& bytes) : stream_(std::tmpfile()) {
+        if (stream_ == nullptr) throw std::runtime_error("no temporary file");
+        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+        std::fflush(stream_);
+    }
+    ~TemporaryFile() { std::fclose(stream_); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    int fd() const { return ::fileno(stream_); }
+
+  private:
+    std::FILE* stream_;
+};
+
+test::PngRecipe pngRecipe(std::uint32_t width, std::uint32_t height, bool interlaced) {
+    test::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.interlaced = interlaced;
+    recipe.samples = test::sampleRamp(std::size_t(width) * height * 3, 255, width + height);
+    return recipe;
+}
+
+test::JpegRecipe jpegRecipe(int width, int height, bool progressive) {
+    test::JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.progressive = progressive;
+    recipe.samples.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < recipe.samples.size(); ++i)
+        recipe.samples[i] = std::uint8_t((i * 7 + i / 97) % 256);
+    return recipe;
+}
+
+struct FileCase {
+    std::string name;
+    std::function<Bytes()> file;
+};
+
+class FileRowReader : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileRowReader, GivesTheWholeDecodesPixels) {
+    const Bytes file = GetParam().file();
+    const BgrPicture whole = decodeBgrPicture(file);
+    const TemporaryFile stored(file);
+    const auto reader = openFileRowReader(stored.fd());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->info().format, whole.info.format);
+    EXPECT_EQ(reader->info().sourceGrey, whole.info.sourceGrey);
+    EXPECT_TRUE(test::samePixels(whole.pixels, test::readAllRows(*reader), whole.info.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FileRowReader,
+    ::testing::Values(
+        FileCase{"Png", [] { return test::buildPng(pngRecipe(41, 17, false)); }},
+        FileCase{"InterlacedPng", [] { return test::buildPng(pngRecipe(41, 17, true)); }},
+        FileCase{"Pnm",
+                 [] {
+                     return test::buildPnm(false, 23, 9, 1000,
+                                           test::sampleRamp(23 * 9 * 3, 1000, 5));
+                 }},
+        // Larger than one block of the file, so that the compressed bytes come in pieces.
+        FileCase{"BaselineJpeg", [] { return test::buildJpeg(jpegRecipe(600, 520, false)); }},
+        FileCase{"ProgressiveJpeg", [] { return test::buildJpeg(jpegRecipe(300, 260, true)); }}),
+    [](const auto& tested) { return tested.param.name; });
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PictureFormatError& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedJpeg) {
+    Bytes file = test::buildJpeg(jpegRecipe(600, 520, false));
+    // Cut past the first block the reader takes, so that the end is met by a later read.
+    ASSERT_GT(file.size(), std::size_t{3} << 16);
+    file.resize(file.size() * 2 / 3);
+    const TemporaryFile stored(file);
+    const std::string message = messageOf([&] {
+        const auto reader = openFileRowReader(stored.fd());
+        ASSERT_NE(reader, nullptr);
+        test::readAllRows(*reader);
+    });
+    EXPECT_EQ(message, "JPEG: file is truncated");
+    EXPECT_EQ(message, messageOf([&] { decodeBgrPicture(file); }));
+}
+
+TEST(FileRowReader, LeavesATurnedJpegToTheWholeDecode) {
+    test::JpegRecipe recipe = jpegRecipe(16, 8, false);
+    recipe.app1 = test::exifWithOrientation(6, false);
+    const TemporaryFile stored(test::buildJpeg(recipe));
+    EXPECT_EQ(openFileRowReader(stored.fd()), nullptr);
+}
+
+TEST(FileRowReader, TakesAnySizeWhenAsked) {
+    // A header of more pixels than the whole-picture limit: a streaming caller gets past the
+    // size check, and the file is then refused for the bytes it lacks.
+    const TemporaryFile stored(test::bytesOf("P5\n20000 20000\n255\n"));
+    DecodeOptions anySize;
+    anySize.maxPixels = kAnyPicturePixels;
+    EXPECT_EQ(messageOf([&] { openFileRowReader(stored.fd()); }),
+              "PNM: picture of 20000 x 20000 pixels is larger than the limit of 268435456 pixels");
+    EXPECT_EQ(messageOf([&] { openFileRowReader(stored.fd(), anySize); }),
+              "PNM: file is truncated");
+    const TemporaryFile wide(test::bytesOf("P5\n3000000000 1\n255\n"));
+    EXPECT_EQ(messageOf([&] { openFileRowReader(wide.fd(), anySize); }),
+              "PNM: picture of 3000000000 x 1 pixels is larger than the limit of 2147483647 "
+              "pixels a side");
+}
+
+}  // namespace
+}  // namespace greylab::formats
