@@ -11,6 +11,7 @@
 #include "formats/detail/JpegDecoder.h"
 #include "formats/detail/PngRowReader.h"
 #include "formats/detail/PnmRowReader.h"
+#include "formats/detail/TiffRowReader.h"
 
 namespace greylab::formats {
 
@@ -68,6 +69,8 @@ std::unique_ptr<PictureRowReader> openFileRowReader(int fd, const DecodeOptions&
             return detail::openBmpRowReader(fd, options);
         case PictureFormat::Jpeg:
             return detail::openJpegFileRowReader(fd, std::uint64_t(status.st_size), options);
+        case PictureFormat::Tiff:
+            return detail::openTiffRowReader(fd, std::uint64_t(status.st_size), options);
         case PictureFormat::Png:
         case PictureFormat::Pnm:
             if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;

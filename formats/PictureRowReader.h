@@ -49,12 +49,12 @@ std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOpt
 std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options = {});
 
 // A regular file's picture from its first byte, whatever the descriptor's position, read
-// in blocks and never whole: BMP, PNG, PNM and JPEG (TIFF too, see below). The descriptor
-// must outlive the reader. Null when the file's layout gives no rows in order and the file
-// is left to decodePicture: a BMP other than 24-bit, or one the streaming reader does not
-// take (decodeBmp then says what it is); a JPEG turned by its EXIF orientation; a format
-// without a row reader, or no known format. A damaged header of a file it does take fails
-// with the message decodePicture gives.
+// in blocks and never whole: BMP, PNG, PNM, JPEG and TIFF. The descriptor must outlive
+// the reader. Null when the file's layout gives no rows in order and the file is left to
+// decodePicture: a BMP other than 24-bit, or one the streaming reader does not take
+// (decodeBmp then says what it is); a JPEG turned by its EXIF orientation; a TIFF of
+// strips too tall to hold one at a time; a format without a row reader, or none known. A damaged
+// header of a file it does take fails with the message decodePicture gives.
 std::unique_ptr<PictureRowReader> openFileRowReader(int fd, const DecodeOptions& options = {});
 
 // A JPEG file held in memory (the bytes must outlive the reader), row by row with the same

@@ -1,12 +1,14 @@
 #pragma once
 // libtiff over memory: a file held whole for reading, a growing buffer for writing (TIFF
-// writers seek back to patch offsets, so output cannot go straight to a pipe). libtiff's
-// error texts are collected per handle instead of being printed.
+// writers seek back to patch offsets, so output cannot go straight to a pipe); or over a
+// regular file read by positioned reads, so that only what libtiff asks for is read.
+// libtiff's error texts are collected per handle instead of being printed.
 
 #include <tiffio.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,7 +17,10 @@
 namespace greylab::formats::detail {
 
 struct TiffMemory {
-    std::span<const std::uint8_t> readable;         // reading
+    std::span<const std::uint8_t> readable;         // reading from memory
+    int fd = -1;                                    // reading from a file instead, when set
+    std::uint64_t fileLength = 0;                   // that file's length when it was opened
+    std::exception_ptr readFailure;                 // a failed read of that file, parked
     std::vector<std::uint8_t>* writable = nullptr;  // writing
     std::uint64_t position = 0;
     bool writeFailed = false;
@@ -27,6 +32,9 @@ struct TiffMemory {
     // since a reader reports faults in its own words.
     std::string firstError;
 };
+
+// The length of the file being read, from memory or from a descriptor.
+std::uint64_t readableLength(const TiffMemory& memory);
 
 struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }

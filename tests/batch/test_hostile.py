@@ -127,7 +127,7 @@ HOSTILE = {  # name → (content, the message's beginning, or the whole message)
 # The default path takes a picture of any size, so a header that claims more pixels than the
 # file's bytes can hold is refused there as truncated; the whole path refuses the size first.
 STREAMED = {name: HOSTILE[name][1].split(":")[0] + ": file is truncated."
-            for name in ("huge.png", "huge.jpg", "huge.ppm")}
+            for name in ("huge.png", "huge.jpg", "huge.tif", "huge.ppm")}
 
 
 def wanted(path, name):

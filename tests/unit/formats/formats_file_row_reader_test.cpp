@@ -59,6 +59,25 @@ test::JpegRecipe jpegRecipe(int width, int height, bool progressive) {
     return recipe;
 }
 
+test::TiffRecipe tiffRecipe(int bits, int samplesPerPixel, std::uint32_t tileSize, bool bigTiff,
+                            bool separatePlanes) {
+    test::TiffRecipe recipe;
+    recipe.width = 70;
+    recipe.height = 45;
+    recipe.bits = bits;
+    recipe.samplesPerPixel = samplesPerPixel;
+    recipe.photometric = samplesPerPixel >= 3 ? 2 : 1;
+    recipe.extraSample = samplesPerPixel == 4 || samplesPerPixel == 2 ? 2 : -1;
+    recipe.compression = 8;
+    recipe.tileSize = tileSize;
+    recipe.rowsPerStrip = 4;
+    recipe.bigTiff = bigTiff;
+    recipe.separatePlanes = separatePlanes;
+    recipe.samples = test::sampleRamp(std::size_t(70) * 45 * std::size_t(samplesPerPixel),
+                                      (1u << bits) - 1, std::uint32_t(bits + samplesPerPixel));
+    return recipe;
+}
+
 struct FileCase {
     std::string name;
     std::function<Bytes()> file;
@@ -89,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         // Larger than one block of the file, so that the compressed bytes come in pieces.
         FileCase{"BaselineJpeg", [] { return test::buildJpeg(jpegRecipe(600, 520, false)); }},
-        FileCase{"ProgressiveJpeg", [] { return test::buildJpeg(jpegRecipe(300, 260, true)); }}),
+        FileCase{"ProgressiveJpeg", [] { return test::buildJpeg(jpegRecipe(300, 260, true)); }},
+        FileCase{"TiffStrips", [] { return test::buildTiff(tiffRecipe(8, 3, 0, false, false)); }},
+        FileCase{"TiffTiles", [] { return test::buildTiff(tiffRecipe(8, 3, 32, false, false)); }},
+        FileCase{"BigTiffTiles", [] { return test::buildTiff(tiffRecipe(8, 1, 16, true, false)); }},
+        FileCase{"BigTiffStrips",
+                 [] { return test::buildTiff(tiffRecipe(16, 4, 0, true, false)); }},
+        FileCase{"TiffPlanesInTiles",
+                 [] { return test::buildTiff(tiffRecipe(16, 3, 32, false, true)); }},
+        FileCase{"TiffGreyAlphaPlanes",
+                 [] { return test::buildTiff(tiffRecipe(8, 2, 0, false, true)); }}),
     [](const auto& tested) { return tested.param.name; });
 
 std::string messageOf(const std::function<void()>& action) {
@@ -114,6 +142,25 @@ TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedJpeg) {
     });
     EXPECT_EQ(message, "JPEG: file is truncated");
     EXPECT_EQ(message, messageOf([&] { decodeBgrPicture(file); }));
+}
+
+TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
+    for (const std::uint32_t tileSize : {0u, 32u}) {
+        Bytes file = test::buildTiff(tiffRecipe(8, 3, tileSize, false, false));
+        // Every strip and tile lies before the directory, which the writer puts last: a
+        // damaged block of pixels in the middle, and the file's end kept.
+        for (std::size_t at = file.size() / 3; at < file.size() / 2; ++at) file[at] ^= 0x5A;
+        const TemporaryFile stored(file);
+        const std::string whole = messageOf([&] { decodeBgrPicture(file); });
+        EXPECT_NE(whole, "no failure");
+        EXPECT_EQ(messageOf([&] {
+                      const auto reader = openFileRowReader(stored.fd());
+                      ASSERT_NE(reader, nullptr);
+                      test::readAllRows(*reader);
+                  }),
+                  whole)
+            << "tile size " << tileSize;
+    }
 }
 
 TEST(FileRowReader, LeavesATurnedJpegToTheWholeDecode) {
