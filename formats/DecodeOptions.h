@@ -26,6 +26,9 @@ struct DecodeOptions {
     // (a progressive JPEG's coefficients, a TIFF strip, an interlaced PNG's rows); within it,
     // each library is held to what the file can justify (formats/detail/MemoryBudget.h).
     std::size_t maxWorkingMemory = std::size_t{1} << 31;
+    // What a row reader whose format gives no rows in order (an interlaced PNG) may hold in
+    // memory; beyond it, it keeps them in a temporary file (formats/detail/SpillFile.h).
+    std::size_t maxHeldBytes = std::size_t{8} << 20;
 };
 
 // Throws PictureFormatError when the size is empty or above the limit, with the sizes in

@@ -129,6 +129,38 @@ std::string messageOf(const std::function<void()>& action) {
     return "no failure";
 }
 
+// Interlaced pictures beyond what a reader may hold are assembled in a temporary file: one
+// too narrow for some passes to hold a pixel, and pictures of every sample kind.
+TEST(FileRowReader, AssemblesAnInterlacedPngOnDisk) {
+    DecodeOptions holdLittle;
+    holdLittle.maxHeldBytes = 64;
+    std::vector<test::PngRecipe> recipes = {pngRecipe(3, 37, true), pngRecipe(1, 9, true),
+                                            pngRecipe(61, 29, true)};
+    for (const auto& [colourType, depth] : {std::pair{0, 1}, {0, 16}, {4, 8}, {6, 16}, {3, 4}}) {
+        test::PngRecipe recipe;
+        recipe.width = 19;
+        recipe.height = 23;
+        recipe.depth = depth;
+        recipe.colourType = colourType;
+        recipe.interlaced = true;
+        recipe.samples = test::sampleRamp(std::size_t(19 * 23 * test::channelsOf(colourType)),
+                                          (1u << depth) - 1, std::uint32_t(colourType));
+        if (colourType == 3)
+            for (std::uint32_t i = 0; i < 16; ++i)
+                recipe.palette.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i), 7});
+        recipes.push_back(recipe);
+    }
+    for (const test::PngRecipe& recipe : recipes) {
+        const TemporaryFile stored(test::buildPng(recipe));
+        const auto reader = openFileRowReader(stored.fd(), holdLittle);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_TRUE(test::samePixels(test::expectedPng(recipe), test::readAllRows(*reader),
+                                     int(recipe.width)))
+            << recipe.width << " x " << recipe.height << ", colour type " << recipe.colourType
+            << ", depth " << recipe.depth;
+    }
+}
+
 TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedJpeg) {
     Bytes file = test::buildJpeg(jpegRecipe(600, 520, false));
     // Cut past the first block the reader takes, so that the end is met by a later read.
