@@ -110,6 +110,28 @@ class EncodedDestination final : public RowDestination {
     std::unique_ptr<formats::PictureEncoder> encoder_;
 };
 
+// TIFF goes back to patch its directory's place: written in place, it is never held.
+class TiffDestination final : public RowDestination {
+  public:
+    TiffDestination(const std::string& path, const PictureRowReader& source,
+                    const formats::EncodeOptions& options)
+        : file_(path),
+          encoder_(formats::makeTiffFileEncoder(
+              source.info().width, source.info().height, options,
+              [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                  file_.writeAt(offset, bytes);
+              })) {}
+    void writeRow(const std::uint8_t* bgr) override { encoder_->writeRow(bgr); }
+    void finish() override {
+        encoder_->finish();
+        file_.commit();
+    }
+
+  private:
+    AtomicOutputFile file_;
+    std::unique_ptr<formats::PictureEncoder> encoder_;
+};
+
 std::unique_ptr<RowDestination> openDestination(const std::string& path, PictureFormat format,
                                                 const PictureRowReader& source, bool grey,
                                                 int jpegQuality) {
@@ -117,6 +139,8 @@ std::unique_ptr<RowDestination> openDestination(const std::string& path, Picture
     formats::EncodeOptions options;
     options.grey = grey;
     options.jpegQuality = jpegQuality;
+    if (format == PictureFormat::Tiff)
+        return std::make_unique<TiffDestination>(path, source, options);
     return std::make_unique<EncodedDestination>(path, format, source, options);
 }
 

@@ -13,6 +13,8 @@ std::unique_ptr<PictureEncoder> makeJpegEncoder(int width, int height, const Enc
                                                 ByteSink sink);
 std::unique_ptr<PictureEncoder> makeTiffEncoder(int width, int height, const EncodeOptions& options,
                                                 ByteSink sink);
+std::unique_ptr<PictureEncoder> makeTiffEncoder(int width, int height, const EncodeOptions& options,
+                                                PositionedSink place);
 std::unique_ptr<PictureEncoder> makePnmEncoder(int width, int height, const EncodeOptions& options,
                                                ByteSink sink);
 

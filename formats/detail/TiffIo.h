@@ -1,7 +1,8 @@
 #pragma once
 // libtiff over memory: a file held whole for reading, a growing buffer for writing (TIFF
 // writers seek back to patch offsets, so output cannot go straight to a pipe); or over a
-// regular file read by positioned reads, so that only what libtiff asks for is read.
+// regular file read by positioned reads, so that only what libtiff asks for is read, and
+// a file written by positioned writes, so that nothing is held.
 // libtiff's error texts are collected per handle instead of being printed.
 
 #include <tiffio.h>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,7 +23,12 @@ struct TiffMemory {
     int fd = -1;                                    // reading from a file instead, when set
     std::uint64_t fileLength = 0;                   // that file's length when it was opened
     std::exception_ptr readFailure;                 // a failed read of that file, parked
-    std::vector<std::uint8_t>* writable = nullptr;  // writing
+    std::vector<std::uint8_t>* writable = nullptr;  // writing into memory
+    // Or writing straight to a file that can be written at any offset; a failure of the
+    // sink is parked in writeFailure.
+    std::function<void(std::uint64_t, std::span<const std::uint8_t>)> positioned;
+    std::uint64_t positionedLength = 0;  // the end of what has been written there
+    std::exception_ptr writeFailure;
     std::uint64_t position = 0;
     bool writeFailed = false;
     // A read asked for bytes past the end of the file: what a failure then means.
