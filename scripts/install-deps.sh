@@ -6,7 +6,7 @@ set -euo pipefail
 base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev libexif-dev zlib1g-dev
       librsvg2-bin pybind11-dev python3-dev python3-numpy)
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pytest python3-pyatspi
-      dbus-daemon parallel libjpeg-turbo-progs netpbm python3-pil rsync openssh-client
+      dbus-daemon parallel libjpeg-turbo-progs netpbm python3-pil rsync openssh-client time
       openssh-server munge slurm-client slurmctld slurmd)
 asan=(clang libclang-rt-14-dev)
 tsan=(clang libclang-rt-14-dev)
