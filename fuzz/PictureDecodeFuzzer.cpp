@@ -7,6 +7,9 @@
 // readers must agree with the whole-picture decoder, and whatever decodes must survive a
 // lossless round trip through each encoder.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +17,7 @@
 #include <span>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "formats/FileDescriptor.h"
-
 #include "formats/PictureDecoder.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFormatError.h"
