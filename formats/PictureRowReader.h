@@ -52,7 +52,8 @@ std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& o
 // in blocks and never whole: BMP, PNG, PNM, JPEG and TIFF. The descriptor must outlive
 // the reader. Null when the file's layout gives no rows in order and the file is left to
 // decodePicture: a BMP other than 24-bit, or one the streaming reader does not take
-// (decodeBmp then says what it is); a JPEG turned by its EXIF orientation; a TIFF of
+// (decodeBmp then says what it is); a JPEG turned by its EXIF orientation, unless it is
+// larger than DecodeOptions::maxHeldBytes (it then comes upright through a spill file); a TIFF of
 // strips too tall to hold one at a time; a format without a row reader, or none known. A damaged
 // header of a file it does take fails with the message decodePicture gives.
 std::unique_ptr<PictureRowReader> openFileRowReader(int fd, const DecodeOptions& options = {});

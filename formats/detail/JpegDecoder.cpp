@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
@@ -16,6 +17,7 @@
 #include "formats/detail/MappedFile.h"
 #include "formats/detail/MemoryBudget.h"
 #include "formats/detail/Orientation.h"
+#include "formats/detail/TurnedRows.h"
 
 namespace greylab::formats::detail {
 namespace {
@@ -257,8 +259,17 @@ std::unique_ptr<PictureRowReader> openJpegFileRowReader(int fd, std::uint64_t fi
                                                         const DecodeOptions& options) {
     auto jpeg = std::make_unique<StartedJpeg>();
     start(*jpeg, JpegInput{{}, fd, fileLength}, options);
-    if (jpeg->orientation != 1) return nullptr;
-    return std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory);
+    const int orientation = jpeg->orientation;
+    if (orientation == 1)
+        return std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory);
+    // A turned picture's rows only come together whole: held by the whole-picture decoder
+    // while it is small, set aside in a spill file beyond that.
+    const std::uint64_t pictureBytes =
+        std::uint64_t(jpeg->info.width) * std::uint64_t(jpeg->info.height) * 3;
+    if (pictureBytes <= options.maxHeldBytes) return nullptr;
+    if (swapsSides(orientation)) std::swap(jpeg->info.width, jpeg->info.height);
+    return turnThroughSpill(
+        std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory), orientation);
 }
 
 }  // namespace greylab::formats::detail

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Pictures beyond the windows' limit of 2^28 pixels through the streamed path: a 20000 x
 20000 picture (400 million pixels) as PNG, interlaced PNG, TIFF in strips, tiled BigTIFF,
-JPEG, BMP and PNM, each through grey, the unsharp and the smoothing mask, written as PNG and
-as TIFF. Every run must succeed with its peak resident set under 64 MB and give the exact
+JPEG (also one stored turned, by its EXIF orientation), BMP and PNM, each through grey, the
+unsharp and the smoothing mask, written as PNG and as TIFF. Every run must succeed with its peak resident set under 64 MB and give the exact
 result.
 
 The picture is one 80 x 80 tile repeated. Each result is then known from a small picture of
@@ -24,6 +24,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -176,16 +177,44 @@ def write_bigtiff_tiles(path, tile, side):
         f.write(struct.pack("<Q", ifd))
 
 
-def write_jpeg(path, tile, side):
+def exif_orientation(orientation):
+    """An APP1 segment whose EXIF block holds one entry: the orientation."""
+    payload = (b"Exif\0\0II*\0" + struct.pack("<IH", 8, 1) +
+               struct.pack("<HHIHxx", 0x0112, 3, 1, orientation) + struct.pack("<I", 0))
+    return b"\xff\xe1" + struct.pack(">H", 2 + len(payload)) + payload
+
+
+def write_jpeg(path, tile, side, orientation=1):
+    """cjpeg's JPEG of the picture, fed through a pipe; with an EXIF orientation (other than
+    1) right after the start of the file, saying that the picture is stored turned."""
     rows = rgb_rows(tile, side)
-    with open(path, "wb") as out:
-        coder = subprocess.Popen(["cjpeg", "-quality", "90"], stdin=subprocess.PIPE, stdout=out)
+    coder = subprocess.Popen(["cjpeg", "-quality", "90"], stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE)
+
+    def feed():
         coder.stdin.write(b"P6\n%d %d\n255\n" % (side, side))
         for y in range(side):
             coder.stdin.write(rows[y % TILE])
         coder.stdin.close()
-        if coder.wait() != 0:
-            raise RuntimeError("cjpeg failed")
+
+    feeder = threading.Thread(target=feed)
+    feeder.start()
+    with open(path, "wb") as out:
+        start = coder.stdout.read(2)
+        out.write(start + (exif_orientation(orientation) if orientation != 1 else b""))
+        shutil.copyfileobj(coder.stdout, out, 1 << 20)
+    feeder.join()
+    coder.stdout.close()
+    if coder.wait() != 0:
+        raise RuntimeError("cjpeg failed")
+
+
+def turned_upright(pixels, orientation):
+    """Rows as EXIF orientation 6 puts them upright: stored column u, read from the bottom,
+    is upright row u."""
+    assert orientation == 6
+    return [[pixels[len(pixels) - 1 - c][u] for c in range(len(pixels))]
+            for u in range(len(pixels[0]))]
 
 
 INPUTS = {  # name → writer
@@ -194,6 +223,8 @@ INPUTS = {  # name → writer
     "strips.tif": write_tiff_strips,
     "tiles.tif": write_bigtiff_tiles,
     "photo.jpg": write_jpeg,
+    # Stored turned: set aside in a temporary file, and given upright from it.
+    "turned.jpg": lambda path, tile, side: write_jpeg(path, tile, side, orientation=6),
     "picture.bmp": write_bmp,
     "picture.ppm": write_pnm,
 }
@@ -275,7 +306,7 @@ class AnySizeTest(support.BatchTest):
         if shutil.disk_usage(self.dir).free < 4 * 10**9:
             self.skipTest("no room for the inputs of 1.2 GB and their results")
         self.tile = make_tile()
-        self.oracle = {}  # lossy or not → the oracle's result for the small picture
+        self.oracle = {}  # a JPEG's name, or False → the oracle's result for the small picture
 
     def small_results(self, name):
         """The small picture of the tile in the input's format, run through the steps to
@@ -289,11 +320,13 @@ class AnySizeTest(support.BatchTest):
         kind, rows = support.read_picture(output.read_bytes())
         self.assertEqual(kind, "png-grey")
         # Every lossless format holds the tile's own pixels: the oracle runs once for them.
-        lossy = name.endswith(".jpg")
+        lossy = name if name.endswith(".jpg") else False
         if lossy not in self.oracle:
             if lossy:
                 _, _, decoded = pnm.decode(support.to_pnm(source.read_bytes(), "djpeg"))
                 pixels = [[(b, g, r) for (r, g, b) in row] for row in decoded]
+                if name == "turned.jpg":
+                    pixels = turned_upright(pixels, 6)
             else:
                 pixels = [[tuple(bgr_of(row[3 * x:3 * x + 3])) for x in range(SMALL)]
                           for row in rgb_rows(self.tile, SMALL) * (SMALL // TILE)]
@@ -310,7 +343,8 @@ class AnySizeTest(support.BatchTest):
             small = self.small_results(name)
             source = self.dir / name
             writer(source, self.tile, SIDE)
-            for target in ("result.png", "result.tif"):
+            # The turned JPEG's spill file is the costliest run: once, to PNG.
+            for target in ("result.png",) if name == "turned.jpg" else ("result.png", "result.tif"):
                 with self.subTest(input=name, output=target):
                     output = self.dir / target
                     start = time.monotonic()

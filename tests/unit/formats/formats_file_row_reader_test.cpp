@@ -195,11 +195,26 @@ TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
     }
 }
 
-TEST(FileRowReader, LeavesATurnedJpegToTheWholeDecode) {
-    test::JpegRecipe recipe = jpegRecipe(16, 8, false);
-    recipe.app1 = test::exifWithOrientation(6, false);
-    const TemporaryFile stored(test::buildJpeg(recipe));
-    EXPECT_EQ(openFileRowReader(stored.fd()), nullptr);
+// A small turned JPEG is left to the whole decode; a larger one comes upright through a
+// spill file, with the whole decode's pixels, for every orientation and sizes that leave
+// partial bands of rows and columns.
+TEST(FileRowReader, TurnsAJpegThroughASpillFileBeyondWhatItMayHold) {
+    DecodeOptions holdLittle;
+    holdLittle.maxHeldBytes = 1000;
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        test::JpegRecipe recipe = jpegRecipe(150, 77, false);
+        recipe.app1 = test::exifWithOrientation(orientation, orientation % 2 == 0);
+        const Bytes file = test::buildJpeg(recipe);
+        const TemporaryFile stored(file);
+        EXPECT_EQ(openFileRowReader(stored.fd()), nullptr) << "orientation " << orientation;
+        const BgrPicture whole = decodeBgrPicture(file);
+        const auto reader = openFileRowReader(stored.fd(), holdLittle);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->info().width, whole.info.width);
+        EXPECT_EQ(reader->info().height, whole.info.height);
+        EXPECT_TRUE(test::samePixels(whole.pixels, test::readAllRows(*reader), whole.info.width))
+            << "orientation " << orientation;
+    }
 }
 
 TEST(FileRowReader, TakesAnySizeWhenAsked) {
