@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the picture format library: the whole-picture decoder of every
 // format, the PNG and PNM row readers from memory, and every format's row reader from a
-// file (BMP, PNG, PNM, JPEG, TIFF in strips and tiles, BigTIFF), which spills an interlaced
-// PNG to a temporary file from a few kilobytes on. Expected failures are
+// file (BMP, PNG, PNM, JPEG, TIFF in strips and tiles, BigTIFF), which spill an interlaced
+// PNG and a turned JPEG to a temporary file from a kilobyte on. Expected failures are
 // PictureFormatError; anything else (a crash, a sanitizer report, another exception, a
 // hang, an allocation over the fuzzer's limits) is a finding. Two oracles on top: the row
 // readers must agree with the whole-picture decoder, and whatever decodes must survive a
@@ -89,7 +89,7 @@ void checkFileRowReader(std::span<const std::uint8_t> file, PictureFormat format
         at += std::size_t(done);
     }
     greylab::formats::DecodeOptions options = fuzzLimits();
-    options.maxHeldBytes = 4096;
+    options.maxHeldBytes = 1024;
     std::unique_ptr<greylab::formats::PictureRowReader> reader;
     try {
         reader = greylab::formats::openFileRowReader(stored.get(), options);
