@@ -165,6 +165,7 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
     bool grey = plan.grey || source->info().sourceGrey;
     if (format != PictureFormat::Bmp && !grey) {
         grey = everyPixelGrey(*source);
+        source.reset();  // a reader that spilled gives its file back before the next one
         source = openRows(file.get(), namedBmp);
         if (!source) return std::nullopt;  // changed on disk meanwhile; the whole path reads it
     }
