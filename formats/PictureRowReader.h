@@ -1,8 +1,9 @@
 #pragma once
 // Reads a picture one row at a time, top-down, so that a caller can stream a picture of
 // any size through bounded memory: a row of the file's samples and the decompressor's
-// state, never the whole picture. The one exception is an interlaced PNG, whose rows only
-// come together in the last pass: its reader holds the decoded picture.
+// state, never the whole picture. Where the rows only come together whole (an interlaced
+// PNG's last pass, a JPEG stored turned), the reader holds the decoded picture up to
+// DecodeOptions::maxHeldBytes and keeps a larger one in a temporary file.
 
 #include <cstdint>
 #include <cstdio>
