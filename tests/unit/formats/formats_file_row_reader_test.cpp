@@ -217,6 +217,25 @@ TEST(FileRowReader, TurnsAJpegThroughASpillFileBeyondWhatItMayHold) {
     }
 }
 
+// A row reader holds a band: a TIFF of one strip larger than a row reader may hold is left
+// to the whole-picture decode, and the same picture in smaller strips is read in rows.
+TEST(FileRowReader, LeavesATiffOfTallStripsToTheWholeDecode) {
+    test::TiffRecipe recipe;
+    recipe.width = 6200;
+    recipe.height = 5600;  // 34.7 MB of grey in one strip
+    recipe.photometric = 1;
+    recipe.samplesPerPixel = 1;
+    recipe.compression = 8;
+    recipe.rowsPerStrip = recipe.height;
+    // Two bits of noise a sample: well within what deflate's bytes can justify.
+    recipe.samples = test::sampleRamp(std::size_t(recipe.width) * recipe.height, 3, 9);
+    const TemporaryFile oneStrip(test::buildTiff(recipe));
+    EXPECT_EQ(openFileRowReader(oneStrip.fd()), nullptr);
+    recipe.rowsPerStrip = 64;
+    const TemporaryFile strips(test::buildTiff(recipe));
+    EXPECT_NE(openFileRowReader(strips.fd()), nullptr);
+}
+
 TEST(FileRowReader, TakesAnySizeWhenAsked) {
     // A header of more pixels than the whole-picture limit: a streaming caller gets past the
     // size check, and the file is then refused for the bytes it lacks.
