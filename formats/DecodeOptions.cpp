@@ -11,6 +11,10 @@ void checkPictureSize(PictureFormat format, std::uint64_t width, std::uint64_t h
     if (width == 0 || height == 0)
         failPicture(format, "picture of " + std::to_string(width) + " x " + std::to_string(height) +
                                 " pixels has no pixels");
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
+        failPicture(format, "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels is larger than the limit of " +
+                                std::to_string(kMaxPictureSide) + " pixels a side");
     // Each factor is checked first so that the product cannot wrap.
     if (width > options.maxPixels || height > options.maxPixels ||
         width * height > options.maxPixels)

@@ -4,13 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "formats/PictureFormat.h"
 
 namespace greylab::formats {
 
-// Pictures above this many pixels are refused, whatever the file claims.
+// Pictures above this many pixels are refused, whatever the file claims, where the whole
+// picture is held (the windows, whole-picture decoding).
 inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+
+// For a caller that streams rows through bounded memory: any picture its format can
+// describe. A side is still held to what a row index can count (kMaxPictureSide).
+inline constexpr std::uint64_t kAnyPicturePixels = std::numeric_limits<std::uint64_t>::max();
+inline constexpr std::uint64_t kMaxPictureSide = std::numeric_limits<int>::max();
 
 struct DecodeOptions {
     // Largest width x height accepted; checked before anything of the picture is allocated.
@@ -19,11 +26,14 @@ struct DecodeOptions {
     // (a progressive JPEG's coefficients, a TIFF strip, an interlaced PNG's rows); within it,
     // each library is held to what the file can justify (formats/detail/MemoryBudget.h).
     std::size_t maxWorkingMemory = std::size_t{1} << 31;
+    // What a row reader whose format gives no rows in order (an interlaced PNG) may hold in
+    // memory; beyond it, it keeps them in a temporary file (formats/detail/SpillFile.h).
+    std::size_t maxHeldBytes = std::size_t{8} << 20;
 };
 
 // Throws PictureFormatError when the size is empty or above the limit, with the sizes in
 // the message ("JPEG: picture of 70000 x 70000 pixels is larger than the limit of
-// 268435456 pixels").
+// 268435456 pixels"), or when a side is above kMaxPictureSide.
 void checkPictureSize(PictureFormat format, std::uint64_t width, std::uint64_t height,
                       const DecodeOptions& options);
 

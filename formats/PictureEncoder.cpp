@@ -56,6 +56,15 @@ std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int
     failPicture(format, "no format chosen to write");
 }
 
+std::unique_ptr<PictureEncoder> makeTiffFileEncoder(int width, int height,
+                                                    const EncodeOptions& options,
+                                                    PositionedSink place) {
+    if (width <= 0 || height <= 0)
+        failPicture(PictureFormat::Tiff, "cannot write a picture of " + std::to_string(width) +
+                                             " x " + std::to_string(height) + " pixels");
+    return detail::makeTiffEncoder(width, height, options, std::move(place));
+}
+
 void encodePicture(const BgrPicture& picture, PictureFormat format, const EncodeOptions& options,
                    const ByteSink& sink) {
     const std::unique_ptr<PictureEncoder> encoder =

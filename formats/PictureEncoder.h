@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "formats/BgrPicture.h"
 #include "formats/PictureFormat.h"
@@ -17,6 +18,10 @@ namespace greylab::formats {
 // Receives the file in order, in pieces. An exception it throws ends the encoding and
 // reaches the caller of writeRow or finish unchanged.
 using ByteSink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+// Writes bytes at an offset of a file that can be written anywhere (a regular file), for a
+// format whose writer goes back to patch what it wrote before.
+using PositionedSink =
+    std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
 
 inline constexpr int kDefaultJpegQuality = 92;
 // A JPEG of at most this many pixels (16 MP) gets Huffman tables optimised for its picture,
@@ -62,16 +67,24 @@ class PictureEncoder {
 
 // PNG: 8-bit grey or RGB, deflate, no ancillary chunks. JPEG: libjpeg-turbo's default
 // 2x2 chroma subsampling, baseline, Huffman tables as kMaxOptimisedJpegPixels says. TIFF: one
-// picture, 8 bits a sample, deflate with horizontal prediction, strips of about 256 KiB; TIFF
-// cannot be streamed (its writer seeks back), so the whole file is assembled in memory and
-// handed to the sink by finish(). PNM: binary, maxval 255. WebP (libwebp) and AVIF (libheif,
-// its format PictureFormat::Heif) are encoded whole by finish(): lossless unless a quality is
-// chosen; AVIF has a grey form, WebP writes grey as three equal channels.
+// picture, 8 bits a sample, deflate with horizontal prediction, strips of about 256 KiB, as
+// BigTIFF when the samples come within 64 MiB of 4 GiB; TIFF cannot be streamed to a sink (its
+// writer seeks back), so the whole file is assembled in memory and handed to the sink by
+// finish() (makeTiffFileEncoder writes in place instead). PNM: binary, maxval 255. WebP
+// (libwebp) and AVIF (libheif, its format PictureFormat::Heif) are encoded whole by finish():
+// lossless unless a quality is chosen; AVIF has a grey form, WebP writes grey as three equal
+// channels.
 // Throws PictureFormatError for sizes the format cannot hold (JPEG: 65500 a side), a
 // quality outside 1 to 100, or BMP, GIF, JPEG XL and Unknown (BMP is written by greylab's
 // BMP codec; GIF and JPEG XL are read only).
 std::unique_ptr<PictureEncoder> makeEncoder(PictureFormat format, int width, int height,
                                             const EncodeOptions& options, ByteSink sink);
+
+// TIFF as makeEncoder writes it, written in place as it goes: nothing of the picture is
+// held but a row and a strip.
+std::unique_ptr<PictureEncoder> makeTiffFileEncoder(int width, int height,
+                                                    const EncodeOptions& options,
+                                                    PositionedSink place);
 
 // Every row of the picture through one encoder.
 void encodePicture(const BgrPicture& picture, PictureFormat format, const EncodeOptions& options,

@@ -1,12 +1,17 @@
 #include "formats/PictureRowReader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "formats/PictureFormatError.h"
+#include "formats/detail/BmpRowReader.h"
 #include "formats/detail/ByteInput.h"
 #include "formats/detail/JpegDecoder.h"
 #include "formats/detail/PngRowReader.h"
 #include "formats/detail/PnmRowReader.h"
+#include "formats/detail/TiffRowReader.h"
 
 namespace greylab::formats {
 
@@ -50,6 +55,28 @@ std::unique_ptr<PictureRowReader> openRowReader(std::FILE* file, const DecodeOpt
 
 std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& options) {
     return openStream(detail::descriptorInput(fd), options);
+}
+
+std::unique_ptr<PictureRowReader> openFileRowReader(int fd, const DecodeOptions& options) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    std::uint8_t head[kFormatSignatureBytes] = {};
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got <= 0) return nullptr;
+    switch (detectFormat(std::span<const std::uint8_t>(head, std::size_t(got)))) {
+        case PictureFormat::Bmp:
+            return detail::openBmpRowReader(fd, options);
+        case PictureFormat::Jpeg:
+            return detail::openJpegFileRowReader(fd, std::uint64_t(status.st_size), options);
+        case PictureFormat::Tiff:
+            return detail::openTiffRowReader(fd, std::uint64_t(status.st_size), options);
+        case PictureFormat::Png:
+        case PictureFormat::Pnm:
+            if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+            return openRowReaderFd(fd, options);
+        default:
+            return nullptr;
+    }
 }
 
 std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> bytes,

@@ -1,7 +1,6 @@
 #include "formats/StreamingBmpReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "formats/detail/BmpError.h"
 #include "formats/detail/BmpLayoutReader.h"
 #include "formats/detail/BmpPlainReader.h"
+#include "formats/detail/MappedFile.h"
 
 namespace greylab::formats {
 
@@ -25,28 +25,6 @@ namespace bmp = detail::bmp;
 // About this many bytes are read at once: a few large reads rather than one per row.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-// The layout reader checks every header against the file's length but reads the headers
-// alone: a mapping lets it see the whole file while the pixels stay on disk, untouched.
-class MappedFile {
-  public:
-    MappedFile(int fd, std::size_t size)
-        : size_(size), data_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0)) {}
-    ~MappedFile() {
-        if (data_ != MAP_FAILED) ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool mapped() const noexcept { return data_ != MAP_FAILED; }
-    std::span<const std::uint8_t> bytes() const noexcept {
-        return {static_cast<const std::uint8_t*>(data_), size_};
-    }
-
-  private:
-    std::size_t size_;
-    void* data_;
-};
-
 }  // namespace
 
 std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd, const DecodeOptions& options) {
@@ -54,7 +32,9 @@ std::unique_ptr<StreamingBmpReader> StreamingBmpReader::open(int fd, const Decod
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size < bmp::kFileHeaderSize) return nullptr;
-    const MappedFile file(fd, size);
+    // The layout reader checks every header against the file's length but reads the headers
+    // alone: the mapping lets it see the whole file while the pixels stay on disk.
+    const detail::MappedFile file(fd, size);
     if (!file.mapped()) return nullptr;
     const std::span<const std::uint8_t> bytes = file.bytes();
     if (bytes[0] != 'B' || bytes[1] != 'M') return nullptr;

@@ -286,6 +286,10 @@ void writeTiffTagSeeds(const std::string& folder) {
     test::TiffRecipe big = recipeOf(PHOTOMETRIC_RGB, 8, 3, COMPRESSION_LZW);
     big.bigTiff = true;
     seeds.push_back({"bigtiff", big});
+    test::TiffRecipe bigTiles = recipeOf(PHOTOMETRIC_MINISBLACK, 16, 1, COMPRESSION_ADOBE_DEFLATE);
+    bigTiles.bigTiff = true;
+    bigTiles.tileSize = 16;
+    seeds.push_back({"bigtiff-tiles", bigTiles});
     for (int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
         test::TiffRecipe predicted = recipeOf(PHOTOMETRIC_RGB, 8, 3, compression);
         predicted.predictor = PREDICTOR_HORIZONTAL;

@@ -18,6 +18,8 @@ std::unique_ptr<PictureEncoder> makeWebpEncoder(int width, int height, const Enc
 // HEIF written as AVIF.
 std::unique_ptr<PictureEncoder> makeAvifEncoder(int width, int height, const EncodeOptions& options,
                                                 ByteSink sink);
+std::unique_ptr<PictureEncoder> makeTiffEncoder(int width, int height, const EncodeOptions& options,
+                                                PositionedSink place);
 std::unique_ptr<PictureEncoder> makePnmEncoder(int width, int height, const EncodeOptions& options,
                                                ByteSink sink);
 

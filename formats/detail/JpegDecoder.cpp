@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
@@ -13,8 +14,10 @@
 #include "formats/detail/ExifOrientation.h"
 #include "formats/detail/JpegSegments.h"
 #include "formats/detail/JpegSession.h"
+#include "formats/detail/MappedFile.h"
 #include "formats/detail/MemoryBudget.h"
 #include "formats/detail/Orientation.h"
+#include "formats/detail/TurnedRows.h"
 
 namespace greylab::formats::detail {
 namespace {
@@ -43,6 +46,7 @@ std::string processName(int startOfFrame) {
 // libjpeg's failure, by its code, in our words.
 [[noreturn]] void fail(const JpegDecompression& d, std::size_t maxMemory) {
     constexpr PictureFormat jpeg = PictureFormat::Jpeg;
+    if (d.file.readFailure) std::rethrow_exception(d.file.readFailure);
     if (d.failure.truncated) failTruncated(jpeg);
     if (d.failure.tooManyScans) failPicture(jpeg, d.failure.message);
     const jpeg_error_mgr& error = d.failure.manager;
@@ -128,19 +132,20 @@ std::uint64_t coefficientBytes(const jpeg_decompress_struct& info) {
 // at least one bit (its DC code), so a file whose scans start too close to its end cannot
 // hold the picture its header declares. Arithmetic coding can spend a small fraction of a
 // bit on a block: such a file is held to the picture's own size instead.
-void checkJustified(const jpeg_decompress_struct& info) {
+void checkJustified(const JpegDecompression& d) {
+    const jpeg_decompress_struct& info = d.info;
     if (info.arith_code) return;
     std::uint64_t blocks = 0;
     for (int c = 0; c < info.num_components; ++c)
         blocks += std::uint64_t(info.comp_info[c].width_in_blocks) *
                   std::uint64_t(info.comp_info[c].height_in_blocks);
     constexpr std::uint64_t kBlocksPerByte = 8;
-    requireJustified(PictureFormat::Jpeg, blocks, info.src->bytes_in_buffer, kBlocksPerByte);
+    requireJustified(PictureFormat::Jpeg, blocks, d.unreadBytes(), kBlocksPerByte);
 }
 
 // libjpeg may hold the coefficients, a few rows of blocks for each component, and the
 // saved EXIF segments (each within the file): the picture's own size plus the slack.
-std::size_t workingLimit(const jpeg_decompress_struct& info, std::size_t fileBytes,
+std::size_t workingLimit(const jpeg_decompress_struct& info, std::uint64_t fileBytes,
                          const DecodeOptions& options) {
     constexpr std::uint64_t kRowsOfSamples = 64;
     const std::uint64_t rows =
@@ -148,19 +153,45 @@ std::size_t workingLimit(const jpeg_decompress_struct& info, std::size_t fileByt
     return libraryMemoryLimit(coefficientBytes(info) + rows + fileBytes, options);
 }
 
-void start(StartedJpeg& jpeg, std::span<const std::uint8_t> file, const DecodeOptions& options) {
-    if (file.size() > std::numeric_limits<unsigned long>::max())
-        failPicture(PictureFormat::Jpeg, "file is too large");
-    checkSegmentLengths(file);
-    JpegDecompression& d = jpeg.d;
-    if (!guardedCreate(d, file.data(), file.size(), options.maxWorkingMemory))
+// The compressed bytes: held in memory, or a regular file read a block at a time.
+struct JpegInput {
+    std::span<const std::uint8_t> memory;
+    int fd = -1;
+    std::uint64_t fileLength = 0;
+};
+
+// Up to the first scan, where every declared length is checked.
+void create(JpegDecompression& d, const JpegInput& input, const DecodeOptions& options) {
+    if (input.fd < 0) {
+        if (input.memory.size() > std::numeric_limits<unsigned long>::max())
+            failPicture(PictureFormat::Jpeg, "file is too large");
+        checkSegmentLengths(input.memory);
+        if (!guardedCreate(d, input.memory.data(), input.memory.size(), options.maxWorkingMemory))
+            fail(d, options.maxWorkingMemory);
+        return;
+    }
+    {
+        // Only the segments before the first scan are looked at: the mapping lets their
+        // lengths be checked against the whole file while the scans stay on disk.
+        const MappedFile mapping(input.fd, std::size_t(input.fileLength));
+        // A regular file that cannot be mapped leaves no address space for it.
+        if (!mapping.mapped()) throw std::bad_alloc();
+        checkSegmentLengths(mapping.bytes());
+    }
+    if (!guardedCreate(d, input.fd, input.fileLength, options.maxWorkingMemory))
         fail(d, options.maxWorkingMemory);
+}
+
+void start(StartedJpeg& jpeg, const JpegInput& input, const DecodeOptions& options) {
+    JpegDecompression& d = jpeg.d;
+    create(d, input, options);
     if (!guardedReadHeader(d)) fail(d, options.maxWorkingMemory);
     checkPictureSize(PictureFormat::Jpeg, d.info.image_width, d.info.image_height, options);
     if (coefficientBytes(d.info) > options.maxWorkingMemory)
         failMemoryLimit(PictureFormat::Jpeg, options.maxWorkingMemory);
-    checkJustified(d.info);
-    const std::size_t limit = workingLimit(d.info, file.size(), options);
+    checkJustified(d);
+    const std::uint64_t fileBytes = input.fd < 0 ? input.memory.size() : input.fileLength;
+    const std::size_t limit = workingLimit(d.info, fileBytes, options);
     setMemoryLimit(d, limit);
     chooseOutput(d.info);
     jpeg.orientation = orientationOf(d.info);
@@ -194,7 +225,7 @@ class JpegRowReader final : public PictureRowReader {
 PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
                        const DecodeOptions& options) {
     StartedJpeg jpeg;
-    start(jpeg, file, options);
+    start(jpeg, JpegInput{file}, options);
     JpegDecompression& d = jpeg.d;
     const int width = int(d.info.output_width);
     const int height = int(d.info.output_height);
@@ -219,9 +250,26 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
 std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> file,
                                                     const DecodeOptions& options) {
     auto jpeg = std::make_unique<StartedJpeg>();
-    start(*jpeg, file, options);
+    start(*jpeg, JpegInput{file}, options);
     if (jpeg->orientation != 1) return nullptr;
     return std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory);
+}
+
+std::unique_ptr<PictureRowReader> openJpegFileRowReader(int fd, std::uint64_t fileLength,
+                                                        const DecodeOptions& options) {
+    auto jpeg = std::make_unique<StartedJpeg>();
+    start(*jpeg, JpegInput{{}, fd, fileLength}, options);
+    const int orientation = jpeg->orientation;
+    if (orientation == 1)
+        return std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory);
+    // A turned picture's rows only come together whole: held by the whole-picture decoder
+    // while it is small, set aside in a spill file beyond that.
+    const std::uint64_t pictureBytes =
+        std::uint64_t(jpeg->info.width) * std::uint64_t(jpeg->info.height) * 3;
+    if (pictureBytes <= options.maxHeldBytes) return nullptr;
+    if (swapsSides(orientation)) std::swap(jpeg->info.width, jpeg->info.height);
+    return turnThroughSpill(
+        std::make_unique<JpegRowReader>(std::move(jpeg), options.maxWorkingMemory), orientation);
 }
 
 }  // namespace greylab::formats::detail

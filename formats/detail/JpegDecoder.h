@@ -19,5 +19,11 @@ PictureInfo decodeJpeg(std::span<const std::uint8_t> file, RowSink& sink,
 // only come together whole. Fails like decodeJpeg.
 std::unique_ptr<PictureRowReader> openJpegRowReader(std::span<const std::uint8_t> file,
                                                     const DecodeOptions& options);
+// The same from a regular file of `fileLength` bytes, read from its start by positioned
+// reads, a block at a time: the compressed bytes are not held whole. A turned picture
+// larger than DecodeOptions::maxHeldBytes is given upright through a spill file; a
+// smaller one gives null, as above.
+std::unique_ptr<PictureRowReader> openJpegFileRowReader(int fd, std::uint64_t fileLength,
+                                                        const DecodeOptions& options);
 
 }  // namespace greylab::formats::detail

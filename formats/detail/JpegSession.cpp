@@ -1,6 +1,11 @@
 #include "formats/detail/JpegSession.h"
 
+#include <sys/types.h>
+
 #include <cstring>
+#include <optional>
+
+#include "formats/FileBytes.h"
 
 namespace greylab::formats::detail {
 namespace {
@@ -94,7 +99,66 @@ void flushLast(j_compress_ptr info) {
     if (!handOver(*c, sizeof c->block - info->dest->free_in_buffer)) ERREXIT(info, JERR_FILE_WRITE);
 }
 
+// About this many compressed bytes are read at once.
+constexpr std::size_t kFileBlockBytes = std::size_t{1} << 16;
+
+JpegFileSource& fileSourceOf(j_decompress_ptr info) {
+    return static_cast<JpegDecompression*>(info->client_data)->file;
+}
+
+void startFile(j_decompress_ptr) {}
+
+void endFile(j_decompress_ptr) {}
+
+// The count of bytes read, or nothing after a failure, which is parked before libjpeg's
+// failure path jumps back over this frame.
+std::optional<std::size_t> readBlock(JpegFileSource& file) {
+    try {
+        return readInto(file.fd, file.block.get(), kFileBlockBytes, off_t(file.offset));
+    } catch (...) {
+        file.readFailure = std::current_exception();
+        return std::nullopt;
+    }
+}
+
+boolean fillFromFile(j_decompress_ptr info) {
+    JpegFileSource& file = fileSourceOf(info);
+    std::optional<std::size_t> got = readBlock(file);
+    if (!got) ERREXIT(info, JERR_FILE_READ);
+    file.offset += *got;
+    if (*got == 0) {
+        // As libjpeg's own sources do at the end: a warning (which fails here, see
+        // onMessage), and an end-of-image marker in place of the missing data.
+        WARNMS(info, JWRN_JPEG_EOF);
+        file.block[0] = 0xFF;
+        file.block[1] = JPEG_EOI;
+        got = 2;
+    }
+    info->src->next_input_byte = file.block.get();
+    info->src->bytes_in_buffer = *got;
+    return TRUE;
+}
+
+void skipInFile(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr& source = *info->src;
+    const auto wanted = static_cast<std::size_t>(count);
+    if (wanted <= source.bytes_in_buffer) {
+        source.next_input_byte += wanted;
+        source.bytes_in_buffer -= wanted;
+        return;
+    }
+    fileSourceOf(info).offset += wanted - source.bytes_in_buffer;
+    source.bytes_in_buffer = 0;
+}
+
 }  // namespace
+
+std::uint64_t JpegDecompression::unreadBytes() const {
+    const std::uint64_t buffered = info.src != nullptr ? info.src->bytes_in_buffer : 0;
+    if (file.fd < 0) return buffered;
+    return (file.length > file.offset ? file.length - file.offset : 0) + buffered;
+}
 
 JpegDecompression::~JpegDecompression() {
     if (created) jpeg_destroy_decompress(&info);
@@ -110,6 +174,29 @@ bool guardedCreate(JpegDecompression& d, const std::uint8_t* bytes, std::size_t 
     d.info.mem->max_memory_to_use = long(maxMemory);
     d.info.progress = &d.failure.progress;
     jpeg_mem_src(&d.info, bytes, static_cast<unsigned long>(size));
+    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
+    return true;
+}
+
+bool guardedCreate(JpegDecompression& d, int fd, std::uint64_t length, std::size_t maxMemory) {
+    installFailure(d.failure);
+    d.info.err = &d.failure.manager;
+    d.info.client_data = &d;
+    JpegFileSource& file = d.file;
+    file.fd = fd;
+    file.length = length;
+    file.block = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBlockBytes);
+    file.manager.init_source = startFile;
+    file.manager.fill_input_buffer = fillFromFile;
+    file.manager.skip_input_data = skipInFile;
+    file.manager.resync_to_restart = jpeg_resync_to_restart;
+    file.manager.term_source = endFile;
+    if (setjmp(d.failure.jump)) return false;
+    jpeg_create_decompress(&d.info);
+    d.created = true;
+    d.info.mem->max_memory_to_use = long(maxMemory);
+    d.info.progress = &d.failure.progress;
+    d.info.src = &file.manager;
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <memory>
 
 // jpeglib.h uses size_t and FILE without including their headers: it must come after them.
 // clang-format off
@@ -33,16 +34,34 @@ struct JpegFailure {
     jpeg_progress_mgr progress;
 };
 
+// A regular file read by positioned reads, a block at a time, so that the compressed
+// bytes are never held whole. A failed read is parked in readFailure and thrown again by
+// the caller.
+struct JpegFileSource {
+    jpeg_source_mgr manager{};
+    int fd = -1;
+    std::uint64_t length = 0;  // the file's length when it was opened
+    std::uint64_t offset = 0;  // where the next block starts
+    std::unique_ptr<std::uint8_t[]> block;
+    std::exception_ptr readFailure;
+};
+
 // Owns a decompressor; set up by guardedCreate, released by the destructor.
 struct JpegDecompression {
     jpeg_decompress_struct info{};
     JpegFailure failure{};
+    JpegFileSource file;
     bool created = false;
     ~JpegDecompression();
+    // The bytes not yet decoded: what the rest of the file must justify.
+    std::uint64_t unreadBytes() const;
 };
 
+// From memory (the bytes must outlive the decompressor) or from a regular file of
+// `length` bytes, read from its start whatever the descriptor's position.
 bool guardedCreate(JpegDecompression& d, const std::uint8_t* bytes, std::size_t size,
                    std::size_t maxMemory);
+bool guardedCreate(JpegDecompression& d, int fd, std::uint64_t length, std::size_t maxMemory);
 bool guardedReadHeader(JpegDecompression& d);
 // The most libjpeg may hold in all, coefficients included; checked when decoding starts.
 void setMemoryLimit(JpegDecompression& d, std::size_t maxMemory);

@@ -13,6 +13,7 @@
 #include "formats/detail/MemoryBudget.h"
 #include "formats/detail/PngSession.h"
 #include "formats/detail/SampleConversion.h"
+#include "formats/detail/SpillFile.h"
 
 namespace greylab::formats::detail {
 namespace {
@@ -42,11 +43,20 @@ bool mentions(std::string_view text, std::initializer_list<std::string_view> wor
     failInvalid(PictureFormat::Png);
 }
 
+// Whether Adam7's pass (0 to 6) gives pixels to row y of a picture `width` pixels wide.
+bool inAdam7Pass(int pass, std::uint32_t width, std::uint32_t y) {
+    static constexpr std::uint32_t kFirstRow[] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr std::uint32_t kRowStep[] = {8, 8, 8, 4, 4, 2, 2};
+    static constexpr std::uint32_t kFirstColumn[] = {0, 4, 0, 2, 0, 1, 0};
+    const auto p = std::size_t(pass);
+    return y % kRowStep[p] == kFirstRow[p] && width > kFirstColumn[p];
+}
+
 class PngRowReader final : public PictureRowReader {
   public:
     PngRowReader(const PictureInfo& info, std::unique_ptr<PngReading> reading,
                  std::unique_ptr<ByteInput> input, SampleLayout layout, bool wide,
-                 std::size_t rowBytes, bool interlaced)
+                 std::size_t rowBytes, bool interlaced, bool spill)
         : PictureRowReader(info),
           reading_(std::move(reading)),
           input_(std::move(input)),
@@ -54,12 +64,18 @@ class PngRowReader final : public PictureRowReader {
           wide_(wide),
           rowBytes_(rowBytes),
           interlaced_(interlaced),
-          samples_(wordsFor(rowBytes)) {}
+          samples_(wordsFor(rowBytes)) {
+        if (spill) spill_ = std::make_unique<SpillFile>(PictureFormat::Png);
+    }
 
   protected:
     void decodeRow(std::uint8_t* bgr) override {
         const std::uint16_t* row = samples_.data();
-        if (interlaced_) {
+        if (interlaced_ && spill_) {
+            if (rowsRead() == 0) decodeIntoSpill();
+            spill_->read(std::uint64_t(rowsRead()) * rowBytes_,
+                         reinterpret_cast<std::uint8_t*>(samples_.data()), rowBytes_);
+        } else if (interlaced_) {
             if (rowsRead() == 0) decodeWhole();
             row = whole_.get() + std::size_t(rowsRead()) * wordsFor(rowBytes_);
         } else if (!guardedReadRow(*reading_, reinterpret_cast<std::uint8_t*>(samples_.data()))) {
@@ -88,6 +104,29 @@ class PngRowReader final : public PictureRowReader {
         if (!guardedReadImage(*reading_, rows.data())) fail(*reading_);
     }
 
+    // A larger picture is assembled in a spill file instead. Each pass adds its pixels to
+    // the rows it touches: such a row is read back (unless this pass is its first), given
+    // the pass's pixels by libpng, and written again. libpng visits every row in every
+    // pass, and leaves the rows that are not in the pass alone.
+    void decodeIntoSpill() {
+        const auto width = std::uint32_t(info().width);
+        const auto height = std::uint32_t(info().height);
+        auto* row = reinterpret_cast<std::uint8_t*>(samples_.data());
+        std::vector<bool> stored(height);
+        for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass)
+            for (std::uint32_t y = 0; y < height; ++y) {
+                const bool touched =
+                    inAdam7Pass(png_get_current_pass_number(reading_->png), width, y);
+                const std::uint64_t at = std::uint64_t(y) * rowBytes_;
+                if (touched && stored[y]) spill_->read(at, row, rowBytes_);
+                if (!guardedReadRow(*reading_, row)) fail(*reading_);
+                if (touched) {
+                    spill_->write(at, row, rowBytes_);
+                    stored[y] = true;
+                }
+            }
+    }
+
     std::unique_ptr<PngReading> reading_;
     std::unique_ptr<ByteInput> input_;
     SampleLayout layout_;
@@ -96,6 +135,7 @@ class PngRowReader final : public PictureRowReader {
     bool interlaced_;
     std::vector<std::uint16_t> samples_;
     std::unique_ptr<std::uint16_t[]> whole_;  // an interlaced picture's rows
+    std::unique_ptr<SpillFile> spill_;        // or, beyond maxHeldBytes, their file
 };
 
 // After the expansion every file is grey, grey + alpha, RGB or RGBA, at 8 or 16 bits.
@@ -135,7 +175,9 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
     const std::size_t rowBytes = png_get_rowbytes(r.png, r.info);
     if (rowBytes != std::size_t(width) * std::size_t(channels) * (wide ? 2 : 1))
         failInvalid(PictureFormat::Png, "its rows do not have the layout of its header");
-    if (interlaced && rowBytes * height > options.maxWorkingMemory)
+    const std::uint64_t decodedBytes = std::uint64_t(rowBytes) * height;
+    const bool spill = interlaced && decodedBytes > options.maxHeldBytes;
+    if (interlaced && !spill && decodedBytes > options.maxWorkingMemory)
         failPicture(PictureFormat::Png, "an interlaced picture of " + std::to_string(width) +
                                             " x " + std::to_string(height) +
                                             " pixels needs more memory than the limit of " +
@@ -147,7 +189,7 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
     info.height = int(height);
     info.sourceGrey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
     return std::make_unique<PngRowReader>(info, std::move(reading), std::move(input),
-                                          layoutOf(channels), wide, rowBytes, interlaced);
+                                          layoutOf(channels), wide, rowBytes, interlaced, spill);
 }
 
 }  // namespace

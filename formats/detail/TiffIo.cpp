@@ -7,18 +7,54 @@
 #include <limits>
 #include <string_view>
 
+#include "formats/FileBytes.h"
+
 namespace greylab::formats::detail {
 namespace {
 
 TiffMemory& memoryOf(thandle_t handle) { return *static_cast<TiffMemory*>(handle); }
 
+bool writing(const TiffMemory& memory) {
+    return memory.writable != nullptr || memory.positioned != nullptr;
+}
+
 std::uint64_t sizeOf(const TiffMemory& memory) {
-    return memory.writable != nullptr ? memory.writable->size() : memory.readable.size();
+    if (memory.positioned) return memory.positionedLength;
+    return memory.writable != nullptr ? memory.writable->size() : readableLength(memory);
+}
+
+tmsize_t writeAtPosition(TiffMemory& memory, const void* from, tmsize_t size) {
+    try {
+        memory.positioned(memory.position,
+                          {static_cast<const std::uint8_t*>(from), std::size_t(size)});
+    } catch (...) {
+        memory.writeFailure = std::current_exception();
+        memory.writeFailed = true;
+        return -1;
+    }
+    memory.position += std::uint64_t(size);
+    memory.positionedLength = std::max(memory.positionedLength, memory.position);
+    return size;
+}
+
+// A failure is parked rather than thrown through libtiff, which reports it as an error.
+tmsize_t readFile(TiffMemory& memory, void* to, tmsize_t size) {
+    try {
+        const std::size_t count = readInto(memory.fd, static_cast<std::uint8_t*>(to),
+                                           std::size_t(size), off_t(memory.position));
+        memory.position += count;
+        if (count < std::size_t(size)) memory.readPastEnd = true;
+        return tmsize_t(count);
+    } catch (...) {
+        memory.readFailure = std::current_exception();
+        return -1;
+    }
 }
 
 tmsize_t readMemory(thandle_t handle, void* to, tmsize_t size) {
     TiffMemory& memory = memoryOf(handle);
-    if (size <= 0 || memory.writable != nullptr) return 0;
+    if (size <= 0 || writing(memory)) return 0;
+    if (memory.fd >= 0) return readFile(memory, to, size);
     const std::uint64_t available =
         memory.position < memory.readable.size() ? memory.readable.size() - memory.position : 0;
     const std::uint64_t count = std::min<std::uint64_t>(available, std::uint64_t(size));
@@ -30,7 +66,8 @@ tmsize_t readMemory(thandle_t handle, void* to, tmsize_t size) {
 
 tmsize_t writeMemory(thandle_t handle, void* from, tmsize_t size) {
     TiffMemory& memory = memoryOf(handle);
-    if (size <= 0 || memory.writable == nullptr) return 0;
+    if (size <= 0 || !writing(memory)) return 0;
+    if (memory.positioned) return writeAtPosition(memory, from, size);
     try {
         const std::uint64_t end = memory.position + std::uint64_t(size);
         if (memory.writable->size() < end) memory.writable->resize(end);
@@ -83,6 +120,10 @@ struct OptionsFree {
 };
 
 }  // namespace
+
+std::uint64_t readableLength(const TiffMemory& memory) {
+    return memory.fd >= 0 ? memory.fileLength : memory.readable.size();
+}
 
 TiffHandle openTiff(TiffMemory& memory, const char* mode, std::size_t maxAllocation) {
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());

@@ -125,6 +125,15 @@ HOSTILE = {  # name → (content, the message's beginning, or the whole message)
     "empty.dat": (b"", "Picture: file is empty."),
 }
 
+# The default path takes a picture of any size, so a header that claims more pixels than the
+# file's bytes can hold is refused there as truncated; the whole path refuses the size first.
+STREAMED = {name: HOSTILE[name][1].split(":")[0] + ": file is truncated."
+            for name in ("huge.png", "huge.jpg", "huge.tif", "huge.ppm")}
+
+
+def wanted(path, name):
+    return STREAMED[name] if path is None and name in STREAMED else HOSTILE[name][1]
+
 
 class HostileFilesTest(BatchTest):
     def run_all(self, path, steps=("grey",)):
@@ -156,19 +165,22 @@ class HostileFilesTest(BatchTest):
         messages = {}
         for path in (None, "whole"):
             messages[path] = self.run_all(path)
-            for name, (_, wanted) in HOSTILE.items():
+            for name in HOSTILE:
                 with self.subTest(path=path or "default", file=name):
                     message = messages[path][name]
-                    self.assertTrue(message.startswith(wanted) or message == wanted, message)
+                    self.assertTrue(message.startswith(wanted(path, name)), message)
                     self.assertTrue(message.endswith(".") or message.endswith("!"), message)
+        for name in STREAMED:
+            del messages[None][name], messages["whole"][name]
         self.assertEqual(messages[None], messages["whole"])
 
     def test_damage_is_reported_before_a_refused_step(self):
         for path in (None, "whole"):
             with self.subTest(path=path or "default"):
                 messages = self.run_all(path, steps=("threshold=9",))
-                for name, (_, wanted) in HOSTILE.items():
-                    self.assertTrue(messages[name].startswith(wanted), (name, messages[name]))
+                for name in HOSTILE:
+                    self.assertTrue(messages[name].startswith(wanted(path, name)),
+                                    (name, messages[name]))
 
 
 if __name__ == "__main__":

@@ -149,7 +149,9 @@ def failing_inputs(folder):
         "short.bmp": b"BM\0\0\0",
         "not-a-bmp.bmp": b"XY" + bytes(40),
         "ppm-named.bmp": support.as_ppm(support.random_picture(3, 2, seed=55)),
-        "oversized.pnm": b"P6\n70000 70000\n255\n" + bytes(64),
+        # Wider than any row can be, which every path refuses alike (greylab-batch's
+        # streamed path takes any picture its format can describe).
+        "oversized.pnm": b"P6\n3000000000 1\n255\n" + bytes(64),
         "grey-palette.bmp": bmp.encode_8([[1, 2], [3, 4]]),  # refused by the grey tone
         "colour.bmp": bmp.encode_24(support.random_picture(3, 3, seed=56)),
     }

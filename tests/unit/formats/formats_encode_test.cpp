@@ -100,6 +100,45 @@ TEST(EncodedTiff, ReadsTheSameThroughLibtiffsOwnInterface) {
 
 // ImageMagick reads PNG with libpng and TIFF with its own use of libtiff: an outside check
 // that the files are what other programs expect.
+// Written in place, a TIFF has the bytes it has when assembled in memory, for strips of
+// either kind; a picture whose samples reach 4 GiB is begun as BigTIFF (only its header
+// is looked at: the encoder writes it at once).
+TEST(EncodedTiff, WrittenInPlaceIsTheSameFileAndBigTiffWhenLarge) {
+    for (const bool grey : {false, true}) {
+        const BgrPicture picture = scene(301, 77, grey);
+        EncodeOptions options;
+        options.grey = grey;
+        Bytes placed;
+        const auto encoder = makeTiffFileEncoder(
+            picture.info.width, picture.info.height, options,
+            [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                if (placed.size() < offset + bytes.size()) placed.resize(offset + bytes.size());
+                std::copy(bytes.begin(), bytes.end(), placed.begin() + std::ptrdiff_t(offset));
+            });
+        for (int y = 0; y < picture.info.height; ++y) encoder->writeRow(picture.row(y));
+        encoder->finish();
+        EXPECT_EQ(placed, encoded(picture, PictureFormat::Tiff, options)) << "grey " << grey;
+    }
+    struct Size {
+        int side;
+        bool grey;
+        int version;  // 42 classic, 43 BigTIFF
+    };
+    for (const Size& size : {Size{37000, false, 42}, Size{37838, false, 43}, Size{65000, true, 42},
+                             Size{65536, true, 43}}) {
+        Bytes header;
+        EncodeOptions options;
+        options.grey = size.grey;
+        const auto encoder =
+            makeTiffFileEncoder(size.side, size.side, options,
+                                [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                                    if (offset == 0) header.assign(bytes.begin(), bytes.end());
+                                });
+        ASSERT_GE(header.size(), 4u);
+        EXPECT_EQ(header[2], size.version) << size.side << (size.grey ? " grey" : " colour");
+    }
+}
+
 TEST(EncodedFiles, ReadTheSameInImageMagick) {
     if (std::system("convert -version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick is not installed";

@@ -1,0 +1,256 @@
+// Rows read from a regular file by positioned reads, a block at a time: every format the
+// reader takes gives exactly the pixels and the failures of the whole-picture decode of the
+// same bytes, whatever the descriptor's position; a file whose rows do not come in order is
+// left to the whole-picture decode.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FormatFixtures.h"
+#include "PictureChecks.h"
+#include "formats/PictureDecoder.h"
+#include "formats/PictureFormatError.h"
+#include "formats/PictureRowReader.h"
+
+namespace greylab::formats {
+namespace {
+
+using test::Bytes;
+
+// A temporary regular file holding `bytes`, its descriptor left at the end.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const Bytes& bytes) : stream_(std::tmpfile()) {
+        if (stream_ == nullptr) throw std::runtime_error("no temporary file");
+        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+        std::fflush(stream_);
+    }
+    ~TemporaryFile() { std::fclose(stream_); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    int fd() const { return ::fileno(stream_); }
+
+  private:
+    std::FILE* stream_;
+};
+
+test::PngRecipe pngRecipe(std::uint32_t width, std::uint32_t height, bool interlaced) {
+    test::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.interlaced = interlaced;
+    recipe.samples = test::sampleRamp(std::size_t(width) * height * 3, 255, width + height);
+    return recipe;
+}
+
+test::JpegRecipe jpegRecipe(int width, int height, bool progressive) {
+    test::JpegRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.progressive = progressive;
+    recipe.samples.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (std::size_t i = 0; i < recipe.samples.size(); ++i)
+        recipe.samples[i] = std::uint8_t((i * 7 + i / 97) % 256);
+    return recipe;
+}
+
+test::TiffRecipe tiffRecipe(int bits, int samplesPerPixel, std::uint32_t tileSize, bool bigTiff,
+                            bool separatePlanes) {
+    test::TiffRecipe recipe;
+    recipe.width = 70;
+    recipe.height = 45;
+    recipe.bits = bits;
+    recipe.samplesPerPixel = samplesPerPixel;
+    recipe.photometric = samplesPerPixel >= 3 ? 2 : 1;
+    recipe.extraSample = samplesPerPixel == 4 || samplesPerPixel == 2 ? 2 : -1;
+    recipe.compression = 8;
+    recipe.tileSize = tileSize;
+    recipe.rowsPerStrip = 4;
+    recipe.bigTiff = bigTiff;
+    recipe.separatePlanes = separatePlanes;
+    recipe.samples = test::sampleRamp(std::size_t(70) * 45 * std::size_t(samplesPerPixel),
+                                      (1u << bits) - 1, std::uint32_t(bits + samplesPerPixel));
+    return recipe;
+}
+
+struct FileCase {
+    std::string name;
+    std::function<Bytes()> file;
+};
+
+class FileRowReader : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(FileRowReader, GivesTheWholeDecodesPixels) {
+    const Bytes file = GetParam().file();
+    const BgrPicture whole = decodeBgrPicture(file);
+    const TemporaryFile stored(file);
+    const auto reader = openFileRowReader(stored.fd());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->info().format, whole.info.format);
+    EXPECT_EQ(reader->info().sourceGrey, whole.info.sourceGrey);
+    EXPECT_TRUE(test::samePixels(whole.pixels, test::readAllRows(*reader), whole.info.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FileRowReader,
+    ::testing::Values(
+        FileCase{"Png", [] { return test::buildPng(pngRecipe(41, 17, false)); }},
+        FileCase{"InterlacedPng", [] { return test::buildPng(pngRecipe(41, 17, true)); }},
+        FileCase{"Pnm",
+                 [] {
+                     return test::buildPnm(false, 23, 9, 1000,
+                                           test::sampleRamp(23 * 9 * 3, 1000, 5));
+                 }},
+        // Larger than one block of the file, so that the compressed bytes come in pieces.
+        FileCase{"BaselineJpeg", [] { return test::buildJpeg(jpegRecipe(600, 520, false)); }},
+        FileCase{"ProgressiveJpeg", [] { return test::buildJpeg(jpegRecipe(300, 260, true)); }},
+        FileCase{"TiffStrips", [] { return test::buildTiff(tiffRecipe(8, 3, 0, false, false)); }},
+        FileCase{"TiffTiles", [] { return test::buildTiff(tiffRecipe(8, 3, 32, false, false)); }},
+        FileCase{"BigTiffTiles", [] { return test::buildTiff(tiffRecipe(8, 1, 16, true, false)); }},
+        FileCase{"BigTiffStrips",
+                 [] { return test::buildTiff(tiffRecipe(16, 4, 0, true, false)); }},
+        FileCase{"TiffPlanesInTiles",
+                 [] { return test::buildTiff(tiffRecipe(16, 3, 32, false, true)); }},
+        FileCase{"TiffGreyAlphaPlanes",
+                 [] { return test::buildTiff(tiffRecipe(8, 2, 0, false, true)); }}),
+    [](const auto& tested) { return tested.param.name; });
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const PictureFormatError& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+// Interlaced pictures beyond what a reader may hold are assembled in a temporary file: one
+// too narrow for some passes to hold a pixel, and pictures of every sample kind.
+TEST(FileRowReader, AssemblesAnInterlacedPngOnDisk) {
+    DecodeOptions holdLittle;
+    holdLittle.maxHeldBytes = 64;
+    std::vector<test::PngRecipe> recipes = {pngRecipe(3, 37, true), pngRecipe(1, 9, true),
+                                            pngRecipe(61, 29, true)};
+    for (const auto& [colourType, depth] : {std::pair{0, 1}, {0, 16}, {4, 8}, {6, 16}, {3, 4}}) {
+        test::PngRecipe recipe;
+        recipe.width = 19;
+        recipe.height = 23;
+        recipe.depth = depth;
+        recipe.colourType = colourType;
+        recipe.interlaced = true;
+        recipe.samples = test::sampleRamp(std::size_t(19 * 23 * test::channelsOf(colourType)),
+                                          (1u << depth) - 1, std::uint32_t(colourType));
+        if (colourType == 3)
+            for (std::uint32_t i = 0; i < 16; ++i)
+                recipe.palette.push_back({std::uint8_t(i * 16), std::uint8_t(255 - i), 7});
+        recipes.push_back(recipe);
+    }
+    for (const test::PngRecipe& recipe : recipes) {
+        const TemporaryFile stored(test::buildPng(recipe));
+        const auto reader = openFileRowReader(stored.fd(), holdLittle);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_TRUE(test::samePixels(test::expectedPng(recipe), test::readAllRows(*reader),
+                                     int(recipe.width)))
+            << recipe.width << " x " << recipe.height << ", colour type " << recipe.colourType
+            << ", depth " << recipe.depth;
+    }
+}
+
+TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedJpeg) {
+    Bytes file = test::buildJpeg(jpegRecipe(600, 520, false));
+    // Cut past the first block the reader takes, so that the end is met by a later read.
+    ASSERT_GT(file.size(), std::size_t{3} << 16);
+    file.resize(file.size() * 2 / 3);
+    const TemporaryFile stored(file);
+    const std::string message = messageOf([&] {
+        const auto reader = openFileRowReader(stored.fd());
+        ASSERT_NE(reader, nullptr);
+        test::readAllRows(*reader);
+    });
+    EXPECT_EQ(message, "JPEG: file is truncated");
+    EXPECT_EQ(message, messageOf([&] { decodeBgrPicture(file); }));
+}
+
+TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
+    for (const std::uint32_t tileSize : {0u, 32u}) {
+        Bytes file = test::buildTiff(tiffRecipe(8, 3, tileSize, false, false));
+        // Every strip and tile lies before the directory, which the writer puts last: a
+        // damaged block of pixels in the middle, and the file's end kept.
+        for (std::size_t at = file.size() / 3; at < file.size() / 2; ++at) file[at] ^= 0x5A;
+        const TemporaryFile stored(file);
+        const std::string whole = messageOf([&] { decodeBgrPicture(file); });
+        EXPECT_NE(whole, "no failure");
+        EXPECT_EQ(messageOf([&] {
+                      const auto reader = openFileRowReader(stored.fd());
+                      ASSERT_NE(reader, nullptr);
+                      test::readAllRows(*reader);
+                  }),
+                  whole)
+            << "tile size " << tileSize;
+    }
+}
+
+// A small turned JPEG is left to the whole decode; a larger one comes upright through a
+// spill file, with the whole decode's pixels, for every orientation and sizes that leave
+// partial bands of rows and columns.
+TEST(FileRowReader, TurnsAJpegThroughASpillFileBeyondWhatItMayHold) {
+    DecodeOptions holdLittle;
+    holdLittle.maxHeldBytes = 1000;
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        test::JpegRecipe recipe = jpegRecipe(150, 77, false);
+        recipe.app1 = test::exifWithOrientation(orientation, orientation % 2 == 0);
+        const Bytes file = test::buildJpeg(recipe);
+        const TemporaryFile stored(file);
+        EXPECT_EQ(openFileRowReader(stored.fd()), nullptr) << "orientation " << orientation;
+        const BgrPicture whole = decodeBgrPicture(file);
+        const auto reader = openFileRowReader(stored.fd(), holdLittle);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->info().width, whole.info.width);
+        EXPECT_EQ(reader->info().height, whole.info.height);
+        EXPECT_TRUE(test::samePixels(whole.pixels, test::readAllRows(*reader), whole.info.width))
+            << "orientation " << orientation;
+    }
+}
+
+// A row reader holds a band: a TIFF of one strip larger than a row reader may hold is left
+// to the whole-picture decode, and the same picture in smaller strips is read in rows.
+TEST(FileRowReader, LeavesATiffOfTallStripsToTheWholeDecode) {
+    test::TiffRecipe recipe;
+    recipe.width = 6200;
+    recipe.height = 5600;  // 34.7 MB of grey in one strip
+    recipe.photometric = 1;
+    recipe.samplesPerPixel = 1;
+    recipe.compression = 8;
+    recipe.rowsPerStrip = recipe.height;
+    // Two bits of noise a sample: well within what deflate's bytes can justify.
+    recipe.samples = test::sampleRamp(std::size_t(recipe.width) * recipe.height, 3, 9);
+    const TemporaryFile oneStrip(test::buildTiff(recipe));
+    EXPECT_EQ(openFileRowReader(oneStrip.fd()), nullptr);
+    recipe.rowsPerStrip = 64;
+    const TemporaryFile strips(test::buildTiff(recipe));
+    EXPECT_NE(openFileRowReader(strips.fd()), nullptr);
+}
+
+TEST(FileRowReader, TakesAnySizeWhenAsked) {
+    // A header of more pixels than the whole-picture limit: a streaming caller gets past the
+    // size check, and the file is then refused for the bytes it lacks.
+    const TemporaryFile stored(test::bytesOf("P5\n20000 20000\n255\n"));
+    DecodeOptions anySize;
+    anySize.maxPixels = kAnyPicturePixels;
+    EXPECT_EQ(messageOf([&] { openFileRowReader(stored.fd()); }),
+              "PNM: picture of 20000 x 20000 pixels is larger than the limit of 268435456 pixels");
+    EXPECT_EQ(messageOf([&] { openFileRowReader(stored.fd(), anySize); }),
+              "PNM: file is truncated");
+    const TemporaryFile wide(test::bytesOf("P5\n3000000000 1\n255\n"));
+    EXPECT_EQ(messageOf([&] { openFileRowReader(wide.fd(), anySize); }),
+              "PNM: picture of 3000000000 x 1 pixels is larger than the limit of 2147483647 "
+              "pixels a side");
+}
+
+}  // namespace
+}  // namespace greylab::formats
