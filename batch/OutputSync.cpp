@@ -35,14 +35,15 @@ std::optional<std::string> syncOutputFileSystems(const std::vector<OutputTarget>
     }
     std::set<dev_t> synced;
     for (const std::string& folder : folders) {
-        const formats::FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const formats::FileDescriptor fd(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         // A folder that is gone holds no result of this run to sync.
         if (!fd.valid()) continue;
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || !synced.insert(info.st_dev).second) continue;
         if (::syncfs(fd.get()) != 0)
-            return "cannot sync the results in " + folder + " to the device: " +
-                   std::strerror(errno);
+            return "cannot sync the results in " + folder +
+                   " to the device: " + std::strerror(errno);
     }
     return std::nullopt;
 }

@@ -8,7 +8,9 @@ namespace greylab::batch {
 void savePicture(const TBitmap& bitmap, const OutputTarget& target, PictureFormat format,
                  int jpegQuality) {
     if (!target.toStandardOutput()) {
-        saveAnyPictureFile(bitmap, target.path, format, jpegQuality);
+        // The run syncs its outputs' file systems once at its end (OutputSync.h).
+        saveAnyPictureFile(bitmap, target.path, format, jpegQuality,
+                           formats::Durability::SyncedByCaller);
         return;
     }
     StandardOutput out;

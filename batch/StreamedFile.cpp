@@ -74,7 +74,7 @@ class RowDestination {
 class BmpDestination final : public RowDestination {
   public:
     BmpDestination(const std::string& path, const PictureRowReader& source)
-        : file_(path),
+        : file_(path, formats::Durability::SyncedByCaller),
           writer_(source.info().width, source.info().height, source.bmpHeaderForm(),
                   [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
                       file_.writeAt(offset, bytes);
@@ -94,7 +94,7 @@ class EncodedDestination final : public RowDestination {
   public:
     EncodedDestination(const std::string& path, PictureFormat format,
                        const PictureRowReader& source, const formats::EncodeOptions& options)
-        : file_(path),
+        : file_(path, formats::Durability::SyncedByCaller),
           encoder_(formats::makeEncoder(
               format, source.info().width, source.info().height, options,
               [this](const std::uint8_t* bytes, std::size_t size) { file_.append(bytes, size); })) {
@@ -115,7 +115,7 @@ class TiffDestination final : public RowDestination {
   public:
     TiffDestination(const std::string& path, const PictureRowReader& source,
                     const formats::EncodeOptions& options)
-        : file_(path),
+        : file_(path, formats::Durability::SyncedByCaller),
           encoder_(formats::makeTiffFileEncoder(
               source.info().width, source.info().height, options,
               [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {

@@ -11,6 +11,7 @@
 
 #include "batch/CommandLine.h"
 #include "batch/OutputPaths.h"
+#include "batch/OutputSync.h"
 #include "batch/ParallelFor.h"
 #include "batch/ProcessFile.h"
 #include "batch/ProgressBar.h"
@@ -48,6 +49,11 @@ int run(const BatchOptions& options) {
         progress.advance();
     });
     progress.finish();
+    // Every result is on the device before the run says it succeeded.
+    if (const auto failure = syncOutputFileSystems(outputs)) {
+        std::fprintf(stderr, "greylab-batch: %s\n", failure->c_str());
+        return kSomeFailed;
+    }
     return failures == 0 ? kAllSucceeded : kSomeFailed;
 }
 

@@ -61,8 +61,8 @@ int createTemporary(const std::string& target, mode_t mode, std::string& name) {
 
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& path)
-    : appended_([this](std::span<const std::uint8_t> bytes) {
+AtomicOutputFile::AtomicOutputFile(const std::string& path, Durability durability)
+    : durability_(durability), appended_([this](std::span<const std::uint8_t> bytes) {
           writeAllAt(fd_, appendedAt_, bytes);
           appendedAt_ += bytes.size();
       }) {
@@ -101,7 +101,8 @@ void AtomicOutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_
 void AtomicOutputFile::commit() {
     appended_.flush();
     // A file system that cannot sync (EINVAL) has nothing to sync to.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL) failStreamWrite();
+    if (durability_ == Durability::SyncedBeforeRename && ::fdatasync(fd_) != 0 && errno != EINVAL)
+        failStreamWrite();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) failStreamWrite();

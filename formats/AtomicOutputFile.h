@@ -1,9 +1,9 @@
 #pragma once
 // A file that replaces its target only once it is complete: the bytes go to a temporary
-// file beside the target (`target.XXXXXX`), which commit() syncs to the device and renames
-// over the target. Without a commit (a failure anywhere) the temporary file is removed and
-// an existing target stays as it was. The windows' save and every greylab-batch output
-// write through it.
+// file beside the target (`target.XXXXXX`), which commit() syncs to the device (see
+// Durability) and renames over the target. Without a commit (a failure anywhere) the temporary file
+// is removed and an existing target stays as it was. The windows' save and every greylab-batch
+// output write through it.
 //
 // A symbolic link is followed to the file it names, which is replaced; the link stays. A new
 // file gets 0666 less the umask; a replaced one keeps its permission bits (not the set-id
@@ -20,12 +20,22 @@
 
 namespace greylab::formats {
 
+// When the bytes reach the device. The windows' save and a Python call sync each file
+// before its rename, so that it is on the device when the call returns; greylab-batch leaves
+// that to one sync of each file system at the end of its run, so that no file waits for the
+// device while the next one could be worked on.
+enum class Durability {
+    SyncedBeforeRename,
+    SyncedByCaller,
+};
+
 class AtomicOutputFile {
   public:
     // Fails with PictureFormatError (Kind::CannotCreate) "Cannot create file <path>" for an
     // empty name, a folder, an existing file this user may not write, and wherever the
     // temporary file cannot be made (a missing or read-only folder).
-    explicit AtomicOutputFile(const std::string& path);
+    explicit AtomicOutputFile(const std::string& path,
+                              Durability durability = Durability::SyncedBeforeRename);
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -35,7 +45,8 @@ class AtomicOutputFile {
     void append(const std::uint8_t* bytes, std::size_t size);
     // Bytes at an offset, written at once.
     void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-    // Writes what is collected, syncs the file to the device and renames it over the target.
+    // Writes what is collected, syncs the file to the device (Durability::SyncedBeforeRename)
+    // and renames it over the target.
     void commit();
 
     // Every failure to write, sync or rename is PictureFormatError (Kind::WriteError)
@@ -46,6 +57,7 @@ class AtomicOutputFile {
     std::string targetPath_;  // the file the name leads to, links followed
     int fd_ = -1;
     bool committed_ = false;
+    Durability durability_;
     std::uint64_t appendedAt_ = 0;
     GatheredWrites appended_;
 };

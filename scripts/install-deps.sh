@@ -7,7 +7,7 @@ base=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
       libwebp-dev libheif-dev libgif-dev libjxl-dev
       librsvg2-bin pybind11-dev python3-dev python3-numpy)
 test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pytest python3-pyatspi
-      dbus-daemon parallel libjpeg-turbo-progs netpbm python3-pil rsync openssh-client time
+      dbus-daemon parallel libjpeg-turbo-progs netpbm python3-pil rsync openssh-client time strace
       webp libheif-examples libjxl-tools giflib-tools
       openssh-server munge slurm-client slurmctld slurmd python3-dask python3-distributed)
 asan=(clang libclang-rt-14-dev)

@@ -89,13 +89,13 @@ void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuali
 }
 
 void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path, PictureFormat format,
-                        int jpegQuality) {
+                        int jpegQuality, formats::Durability durability) {
     if (format == PictureFormat::Bmp) {
-        saveBitmapFile(bitmap, path);
+        saveBitmapFile(bitmap, path, durability);
         return;
     }
     withPlatformFailures([&] {
-        formats::AtomicOutputFile file(path);
+        formats::AtomicOutputFile file(path, durability);
         encodeRows(
             bitmap, format, jpegQuality,
             [&file](const std::uint8_t* bytes, std::size_t size) { file.append(bytes, size); });

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "formats/AtomicOutputFile.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFormat.h"
 #include "platform/graphics/TBitmap.h"
@@ -42,6 +43,7 @@ void encodeAnyPicture(const TBitmap& bitmap, formats::PictureFormat format, int 
 // The same written under exactly `path` through a temporary file that replaces it once
 // complete (formats/AtomicOutputFile.h); failures as the windows' save reports them.
 void saveAnyPictureFile(const TBitmap& bitmap, const std::string& path,
-                        formats::PictureFormat format, int jpegQuality);
+                        formats::PictureFormat format, int jpegQuality,
+                        formats::Durability durability = formats::Durability::SyncedBeforeRename);
 
 }  // namespace greylab

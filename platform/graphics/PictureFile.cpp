@@ -27,9 +27,10 @@ TBitmap loadPictureFile(const std::string& path) {
     });
 }
 
-void saveBitmapFile(const TBitmap& bitmap, const std::string& path) {
+void saveBitmapFile(const TBitmap& bitmap, const std::string& path,
+                    formats::Durability durability) {
     withPlatformFailures([&] {
-        formats::AtomicOutputFile file(path);
+        formats::AtomicOutputFile file(path, durability);
         // If anything fails, the file goes out of scope uncommitted and removes its temporary
         // file: the target stays as it was.
         formats::encodeBmpBlocks(bitmap.Contents(), formats::kBmpWriteBlockBytes,

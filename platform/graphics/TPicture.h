@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/AtomicOutputFile.h"
 #include "platform/graphics/TBitmap.h"
 
 namespace greylab {
@@ -22,7 +23,8 @@ TBitmap loadPictureFile(const std::string& path);
 // beside it that replaces `path` only once complete, so a failed save leaves an existing
 // file as it was (formats/AtomicOutputFile.h). Fails with "Cannot create file %s" or "Stream
 // write error".
-void saveBitmapFile(const TBitmap& bitmap, const std::string& path);
+void saveBitmapFile(const TBitmap& bitmap, const std::string& path,
+                    formats::Durability durability = formats::Durability::SyncedBeforeRename);
 
 class TPicture {
   public:

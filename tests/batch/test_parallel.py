@@ -76,5 +76,40 @@ class WorkerTest(BatchTest):
         self.check_outputs(self.dir / "out")
 
 
+class DurabilityTest(BatchTest):
+    """No file waits for the device while the next one could be worked on: the results are
+    renamed into place as they are done and synced once, a file system at a time, before the
+    run ends, on both paths (whole and streamed) and for every kind of writer."""
+
+    def test_one_sync_of_the_file_system_at_the_end_instead_of_one_a_file(self):
+        names = []
+        for j, name in enumerate(("one.png", "two.bmp", "three.ppm", "four.png")):
+            rows = support.random_picture(6, 5 + j, seed=j)
+            self.write(name, {"png": png.encode([[(r, g, b) for (b, g, r) in row] for row in rows],
+                                                png.RGB, 8),
+                              "bmp": bmp.encode_24(rows), "ppm": support.as_ppm(rows)}[name[-3:]])
+            names.append(name)
+        for path in ("whole", "streamed"):
+            with self.subTest(path=path):
+                out = self.dir / f"out-{path}"
+                trace = self.dir / f"syscalls-{path}"
+                result = subprocess.run(
+                    ["strace", "-f", "-qq", "-o", trace, "-e",
+                     "trace=fsync,fdatasync,syncfs,rename", support.EXE, "--steps",
+                     ",".join(STEPS), "-j", "2", "-d", out, "--format", "tiff", *names],
+                    cwd=self.dir, capture_output=True, timeout=300,
+                    env=dict(os.environ, GREYLAB_BATCH_PATH=path))
+                self.assert_exit(result, 0)
+                calls = [line.split(None, 1)[1].split("(")[0]
+                         for line in trace.read_text().splitlines()
+                         if "(" in line and "resumed" not in line]
+                self.assertNotIn("fsync", calls)
+                self.assertNotIn("fdatasync", calls)
+                self.assertEqual(calls.count("rename"), len(names))
+                self.assertEqual(calls.count("syncfs"), 1)
+                self.assertEqual(calls[-1], "syncfs", "the sync comes after the last result")
+                self.assertEqual(sorted(p.name for p in out.iterdir()),
+                                 sorted(Path(n).stem + ".tif" for n in names))
+
 if __name__ == "__main__":
     support.main()
