@@ -24,25 +24,6 @@ using formats::PictureRowReader;
 using formats::StreamingBmpWriter;
 
 // Any picture its format can describe: rows pass through, the picture is never held.
-formats::DecodeOptions streamedOptions() {
-    formats::DecodeOptions options;
-    options.maxPixels = formats::kAnyPicturePixels;
-    return options;
-}
-
-// The input's rows from its first byte on, or nothing when the path does not take it. A
-// name ending in ".bmp" is only ever read as a BMP, as the windows read it.
-std::unique_ptr<PictureRowReader> openRows(int fd, bool namedBmp) {
-    if (namedBmp) {
-        std::uint8_t head[formats::kFormatSignatureBytes] = {};
-        const ssize_t got = ::pread(fd, head, sizeof head, 0);
-        if (got <= 0 || formats::detectFormat(std::span<const std::uint8_t>(
-                            head, static_cast<std::size_t>(got))) != PictureFormat::Bmp)
-            return nullptr;
-    }
-    // A damaged header fails here with the message the whole-picture decode gives.
-    return formats::openFileRowReader(fd, streamedOptions());
-}
 
 // The rest of the picture decoded and dropped: a failure found only now is what the
 // whole-picture path, which decodes everything first, would have reported.
@@ -151,8 +132,7 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
     if (input == kStandardStream || target.toStandardOutput()) return std::nullopt;
     const FileDescriptor file(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
-    const bool namedBmp = namedAsBmp(input);
-    std::unique_ptr<PictureRowReader> source = openRows(file.get(), namedBmp);
+    std::unique_ptr<PictureRowReader> source = openAnyPictureRows(file.get(), input);
     if (!source) return std::nullopt;
     const PictureFormat format = target.format.value_or(source->info().format);
 
@@ -166,7 +146,7 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
     if (format != PictureFormat::Bmp && !grey) {
         grey = everyPixelGrey(*source);
         source.reset();  // a reader that spilled gives its file back before the next one
-        source = openRows(file.get(), namedBmp);
+        source = openAnyPictureRows(file.get(), input);
         if (!source) return std::nullopt;  // changed on disk meanwhile; the whole path reads it
     }
 

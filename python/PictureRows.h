@@ -1,9 +1,9 @@
 #pragma once
 // A picture file's rows, read from the top, a band at a time: how greylab.dask reads one
-// chunk of rows without the rest of the picture. BMP (24-bit), PNG and PNM are decoded row
-// by row from the file, JPEG row by row from its compressed bytes; anything else (TIFF,
-// other BMP depths, a JPEG that its orientation turns) is read whole, as read() reads it,
-// and its rows taken from there. Either way the pixels, and the failures, are read()'s.
+// chunk of rows without the rest of the picture. What greylab-batch streams is read row by
+// row from the file (openAnyPictureRows), pictures of any size included; anything else is
+// read whole, as read() reads it, and its rows taken from there. Either way the pixels, and
+// the failures, are read()'s.
 
 #include <cstdint>
 #include <memory>
@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/FileBytes.h"
 #include "formats/FileDescriptor.h"
 #include "formats/PictureRowReader.h"
-#include "formats/StreamingBmpReader.h"
 #include "platform/graphics/TBitmap.h"
 
 namespace greylab::python {
@@ -39,9 +37,7 @@ class PictureRows {
     void readBgrRow(std::uint8_t* bgr);
 
     std::optional<formats::FileDescriptor> file_;
-    std::unique_ptr<formats::StreamingBmpReader> bmp_;
-    formats::FileBytes jpegBytes_;
-    std::unique_ptr<formats::PictureRowReader> library_;
+    std::unique_ptr<formats::PictureRowReader> rows_;
     std::optional<TBitmap> whole_;
     int width_ = 0;
     int height_ = 0;

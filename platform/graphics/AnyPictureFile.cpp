@@ -1,5 +1,7 @@
 #include "platform/graphics/AnyPictureFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -55,6 +57,20 @@ void encodeRows(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
 }  // namespace
 
 bool namedAsBmp(const std::string& path) { return formats::hasExtension(path, "bmp"); }
+
+std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std::string& path) {
+    if (namedAsBmp(path)) {
+        std::uint8_t head[formats::kFormatSignatureBytes] = {};
+        const ssize_t got = ::pread(fd, head, sizeof head, 0);
+        if (got <= 0 || formats::detectFormat(std::span<const std::uint8_t>(
+                            head, static_cast<std::size_t>(got))) != PictureFormat::Bmp)
+            return nullptr;
+    }
+    formats::DecodeOptions options;
+    options.maxPixels = formats::kAnyPicturePixels;
+    // A damaged header fails here with the message the whole-picture decode gives.
+    return formats::openFileRowReader(fd, options);
+}
 
 LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
     return withPlatformFailures([&] {

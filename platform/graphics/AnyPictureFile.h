@@ -6,12 +6,14 @@
 // greylab_picture_formats, so that the windows do not link the format libraries.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "formats/AtomicOutputFile.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFormat.h"
+#include "formats/PictureRowReader.h"
 #include "platform/graphics/TBitmap.h"
 
 namespace greylab {
@@ -29,6 +31,13 @@ bool namedAsBmp(const std::string& path);
 // with its messages. Any other name: the format told by the content, a BMP by greylab's
 // codec, PNG, JPEG, TIFF and PNM by the format library into a 24-bit bitmap.
 LoadedPicture loadAnyPictureFile(const std::string& path);
+
+// The rows of the picture file open at `fd` (named `path`) from its first byte, a band at a
+// time, by the rules of loadAnyPictureFile: a name ending in ".bmp" is only ever read as a
+// BMP. Null where the file is left to loadAnyPictureFile (formats::openFileRowReader says
+// which files those are). Pictures of any size the format can describe are taken.
+// Failures are formats' (PictureFormatError), with the texts loadAnyPictureFile gives.
+std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std::string& path);
 
 // A whole file's bytes, by their content, as for a name that does not end in ".bmp".
 LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes);
