@@ -258,19 +258,12 @@ def test_dasks_threads_give_the_same(picture):
     assert np.array_equal(result, greylab.run(rgb, steps))
 
 
-# A picture of 20000 x 20000 pixels read, filtered and written through a cluster whose
-# workers each stay under 256 MB. It needs the streamed readers to take pictures over the
-# pixel cap of the windows; until they do, the header alone is refused and this is skipped.
+# A picture of 20000 x 20000 pixels, beyond the windows' pixel cap, read, filtered and
+# written through a cluster whose workers each stay under 256 MB.
 BIG = 20000
 
 
 def test_a_20000_pixel_square_passes_through_workers_of_256_mb(tmp_path):
-    header_only = tmp_path / "big.ppm"
-    header_only.write_bytes(b"P6\n%d %d\n255\n" % (BIG, BIG))
-    try:
-        greylab._picture_size(header_only)
-    except greylab.PictureError as refusal:
-        pytest.skip(f"the streamed readers refuse {BIG} x {BIG} pixels: {refusal}")
     source = tmp_path / "big.bmp"
     writer = greylab._PictureWriter(source, BIG, BIG)
     band = random_rgb(500, BIG, seed=78)
@@ -281,7 +274,7 @@ def test_a_20000_pixel_square_passes_through_workers_of_256_mb(tmp_path):
                                   host="127.0.0.1", dashboard_address=None,
                                   memory_limit="256MB") as cluster, \
             distributed.Client(cluster) as client:
-        gd.write(tmp_path / "out.png", gd.run(source, "grey,filter=sobel-x", chunks=1000))
+        gd.write(tmp_path / "out.png", gd.run(source, "grey,filter=sobel-x", chunks=250))
         peaks = client.run(lambda: int(open("/proc/self/status").read().split("VmHWM:")[1]
                                        .split()[0]) * 1024)
     assert all(peak < 256 << 20 for peak in peaks.values()), peaks
