@@ -76,6 +76,14 @@ class WorkerTest(BatchTest):
         self.check_outputs(self.dir / "out")
 
 
+def traced_environment(**settings):
+    """The environment of a run under strace: LeakSanitizer cannot work under ptrace, so a
+    sanitized build is told not to look for leaks there (the other tiers do)."""
+    env = dict(os.environ, **settings)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 class DurabilityTest(BatchTest):
     """No file waits for the device while the next one could be worked on: the results are
     renamed into place as they are done and synced once, a file system at a time, before the
@@ -98,7 +106,7 @@ class DurabilityTest(BatchTest):
                      "trace=fsync,fdatasync,syncfs,rename", support.EXE, "--steps",
                      ",".join(STEPS), "-j", "2", "-d", out, "--format", "tiff", *names],
                     cwd=self.dir, capture_output=True, timeout=300,
-                    env=dict(os.environ, GREYLAB_BATCH_PATH=path))
+                    env=traced_environment(GREYLAB_BATCH_PATH=path))
                 self.assert_exit(result, 0)
                 calls = [line.split(None, 1)[1].split("(")[0]
                          for line in trace.read_text().splitlines()
