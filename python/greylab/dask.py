@@ -47,7 +47,7 @@ def _band_rows(width):
 def _chunks_for(chunks, height, width):
     """Dask chunks of an (H, W, 3) picture: rows, columns and the three channels whole.
     `chunks` is None (bands of whole rows of about DEFAULT_BAND_BYTES), rows per chunk, a
-    (rows, columns) pair or a Dask chunks spec of all three axes."""
+    (rows, columns) pair or chunk sizes of all three axes as Dask takes them."""
     if chunks is None:
         chunks = (_band_rows(width), -1, -1)
     elif isinstance(chunks, (int, np.integer)) or chunks == "auto":
@@ -69,7 +69,7 @@ def read(path, chunks=None):
     The size is read now, the pixels when a chunk is computed: each chunk of rows by the
     format's row reader, the rows above it decoded and dropped, so that a task holds its
     own rows only. The pixels and failures are greylab.read()'s. `chunks` as in
-    _chunks_for: None, rows per chunk, (rows, columns) or a Dask chunks spec.
+    _chunks_for: None, rows per chunk, (rows, columns) or chunk sizes as Dask takes them.
     """
     height, width = greylab._picture_size(path)  # with read()'s failures for the name given
     # The tasks may run in another folder, on another machine that sees the same path.

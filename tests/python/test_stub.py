@@ -40,9 +40,9 @@ def public_names():
 
 
 def test_the_committed_stub_is_the_one_the_module_makes():
-    spec = importlib.util.spec_from_file_location("make_stub", MAKE_STUB)
-    make_stub = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(make_stub)
+    location = importlib.util.spec_from_file_location("make_stub", MAKE_STUB)
+    make_stub = importlib.util.module_from_spec(location)
+    location.loader.exec_module(make_stub)
     assert make_stub.stub_text(greylab) == STUB_TEXT, (
         "python/greylab.pyi is not what python/make_stub.py makes from the built module")
 
