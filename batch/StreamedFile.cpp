@@ -11,8 +11,8 @@
 #include "batch/PictureLoading.h"
 #include "formats/FileDescriptor.h"
 #include "formats/PictureEncoder.h"
+#include "formats/PictureFileWriter.h"
 #include "formats/PictureRowReader.h"
-#include "formats/StreamingBmpWriter.h"
 #include "session/RowChain.h"
 
 namespace greylab::batch {
@@ -21,9 +21,6 @@ namespace {
 
 using formats::FileDescriptor;
 using formats::PictureRowReader;
-using formats::StreamingBmpWriter;
-
-// Any picture its format can describe: rows pass through, the picture is never held.
 
 // The rest of the picture decoded and dropped: a failure found only now is what the
 // whole-picture path, which decodes everything first, would have reported.
@@ -43,86 +40,6 @@ bool everyPixelGrey(PictureRowReader& source) {
         }
     }
     return true;
-}
-
-class RowDestination {
-  public:
-    virtual ~RowDestination() = default;
-    virtual void writeRow(const std::uint8_t* bgr) = 0;
-    virtual void finish() = 0;
-};
-
-class BmpDestination final : public RowDestination {
-  public:
-    BmpDestination(const std::string& path, const PictureRowReader& source)
-        : file_(path, formats::Durability::SyncedByCaller),
-          writer_(source.info().width, source.info().height, source.bmpHeaderForm(),
-                  [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-                      file_.writeAt(offset, bytes);
-                  }) {}
-    void writeRow(const std::uint8_t* bgr) override { writer_.writeRow(bgr); }
-    void finish() override {
-        writer_.finish();
-        file_.commit();
-    }
-
-  private:
-    AtomicOutputFile file_;
-    StreamingBmpWriter writer_;
-};
-
-class EncodedDestination final : public RowDestination {
-  public:
-    EncodedDestination(const std::string& path, PictureFormat format,
-                       const PictureRowReader& source, const formats::EncodeOptions& options)
-        : file_(path, formats::Durability::SyncedByCaller),
-          encoder_(formats::makeEncoder(
-              format, source.info().width, source.info().height, options,
-              [this](const std::uint8_t* bytes, std::size_t size) { file_.append(bytes, size); })) {
-    }
-    void writeRow(const std::uint8_t* bgr) override { encoder_->writeRow(bgr); }
-    void finish() override {
-        encoder_->finish();
-        file_.commit();
-    }
-
-  private:
-    AtomicOutputFile file_;
-    std::unique_ptr<formats::PictureEncoder> encoder_;
-};
-
-// TIFF goes back to patch its directory's place: written in place, it is never held.
-class TiffDestination final : public RowDestination {
-  public:
-    TiffDestination(const std::string& path, const PictureRowReader& source,
-                    const formats::EncodeOptions& options)
-        : file_(path, formats::Durability::SyncedByCaller),
-          encoder_(formats::makeTiffFileEncoder(
-              source.info().width, source.info().height, options,
-              [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-                  file_.writeAt(offset, bytes);
-              })) {}
-    void writeRow(const std::uint8_t* bgr) override { encoder_->writeRow(bgr); }
-    void finish() override {
-        encoder_->finish();
-        file_.commit();
-    }
-
-  private:
-    AtomicOutputFile file_;
-    std::unique_ptr<formats::PictureEncoder> encoder_;
-};
-
-std::unique_ptr<RowDestination> openDestination(const std::string& path, PictureFormat format,
-                                                const PictureRowReader& source, bool grey,
-                                                int jpegQuality) {
-    if (format == PictureFormat::Bmp) return std::make_unique<BmpDestination>(path, source);
-    formats::EncodeOptions options;
-    options.grey = grey;
-    options.jpegQuality = jpegQuality;
-    if (format == PictureFormat::Tiff)
-        return std::make_unique<TiffDestination>(path, source, options);
-    return std::make_unique<EncodedDestination>(path, format, source, options);
 }
 
 }  // namespace
@@ -150,9 +67,15 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
         if (!source) return std::nullopt;  // changed on disk meanwhile; the whole path reads it
     }
 
-    std::unique_ptr<RowDestination> destination;
+    std::unique_ptr<formats::PictureFileWriter> destination;
     try {
-        destination = openDestination(target.path, format, *source, grey, jpegQuality);
+        formats::EncodeOptions options;
+        options.grey = grey;
+        options.jpegQuality = jpegQuality;
+        // The run syncs its outputs' file systems once at its end (OutputSync.h).
+        destination = std::make_unique<formats::PictureFileWriter>(
+            target.path, format, source->info().width, source->info().height, options,
+            source->bmpHeaderForm(), formats::Durability::SyncedByCaller);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         readToEnd(*source, 0);

@@ -1,31 +1,31 @@
 #include "python/PictureWriter.h"
 
-#include <span>
 #include <stdexcept>
 
 #include "python/PictureArrays.h"
 
 namespace greylab::python {
 
-PictureWriter::PictureWriter(const std::string& path, int width, int height,
-                             formats::PictureFormat format, bool grey, int jpegQuality)
-    : width_(width), height_(height), file_(path), row_(3 * static_cast<std::size_t>(width)) {
-    if (format == formats::PictureFormat::Bmp) {
-        // A new picture's header form, as write() saves an array.
-        bmp_ = std::make_unique<formats::StreamingBmpWriter>(
-            width, height, formats::BmpHeaderForm::Info,
-            [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-                file_.writeAt(offset, bytes);
-            });
-        return;
-    }
+namespace {
+
+formats::EncodeOptions encodeOptions(bool grey, int jpegQuality) {
     formats::EncodeOptions options;
     options.grey = grey;
     options.jpegQuality = jpegQuality;
-    encoder_ = formats::makeEncoder(
-        format, width, height, options,
-        [this](const std::uint8_t* bytes, std::size_t size) { file_.append(bytes, size); });
+    return options;
 }
+
+}  // namespace
+
+PictureWriter::PictureWriter(const std::string& path, int width, int height,
+                             formats::PictureFormat format, bool grey, int jpegQuality)
+    : width_(width),
+      height_(height),
+      // A BMP gets a new picture's header form, as write() saves an array; the file is
+      // synced before it replaces its target, as write() syncs it.
+      file_(path, format, width, height, encodeOptions(grey, jpegQuality),
+            formats::BmpHeaderForm::Info, formats::Durability::SyncedBeforeRename),
+      row_(3 * static_cast<std::size_t>(width)) {}
 
 PictureWriter::~PictureWriter() = default;
 
@@ -35,21 +35,14 @@ void PictureWriter::writeRows(const PixelArray& band) {
     const auto width = static_cast<std::size_t>(width_);
     for (int y = 0; y < band.height; ++y) {
         bgrOfPixelRow(band.row(y), band.channels, row_.data(), width);
-        if (bmp_)
-            bmp_->writeRow(row_.data());
-        else
-            encoder_->writeRow(row_.data());
+        file_.writeRow(row_.data());
         ++rowsWritten_;
     }
 }
 
 void PictureWriter::commit() {
     if (rowsWritten_ != height_) throw std::logic_error("the picture has rows still to come");
-    if (bmp_)
-        bmp_->finish();
-    else
-        encoder_->finish();
-    file_.commit();
+    file_.finish();
 }
 
 }  // namespace greylab::python

@@ -1,19 +1,15 @@
 #pragma once
-// A picture file written band by band, top band first, through one encoder: how
-// greylab.dask writes an array of any height while holding a band of it. The bytes are
-// those write() writes for the same pixels (BMP by the streaming BMP writer, the other
-// formats by the format library), and the file replaces its target only once complete, so
-// an unfinished or failed write leaves an existing file as it was.
+// A picture file written band by band, top band first, through formats' PictureFileWriter:
+// how greylab.dask writes an array of any height while holding a band of it. The bytes are
+// those write() writes for the same pixels, and the file replaces its target only once
+// complete, so an unfinished or failed write leaves an existing file as it was.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "formats/AtomicOutputFile.h"
-#include "formats/PictureEncoder.h"
+#include "formats/PictureFileWriter.h"
 #include "formats/PictureFormat.h"
-#include "formats/StreamingBmpWriter.h"
 #include "python/ArrayArguments.h"
 
 namespace greylab::python {
@@ -44,9 +40,7 @@ class PictureWriter {
     int width_;
     int height_;
     int rowsWritten_ = 0;
-    formats::AtomicOutputFile file_;
-    std::unique_ptr<formats::StreamingBmpWriter> bmp_;
-    std::unique_ptr<formats::PictureEncoder> encoder_;
+    formats::PictureFileWriter file_;
     std::vector<std::uint8_t> row_;
 };
 

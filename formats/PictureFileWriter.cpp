@@ -1,0 +1,43 @@
+#include "formats/PictureFileWriter.h"
+
+#include <span>
+
+namespace greylab::formats {
+
+PictureFileWriter::PictureFileWriter(const std::string& path, PictureFormat format, int width,
+                                     int height, const EncodeOptions& options,
+                                     BmpHeaderForm bmpForm, Durability durability)
+    : file_(path, durability) {
+    const auto writeAt = [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+        file_.writeAt(offset, bytes);
+    };
+    if (format == PictureFormat::Bmp) {
+        bmp_ = std::make_unique<StreamingBmpWriter>(width, height, bmpForm, writeAt);
+    } else if (format == PictureFormat::Tiff) {
+        // TIFF goes back to patch its directory's place: written in place, it is never held.
+        encoder_ = makeTiffFileEncoder(width, height, options, writeAt);
+    } else {
+        encoder_ = makeEncoder(
+            format, width, height, options,
+            [this](const std::uint8_t* bytes, std::size_t size) { file_.append(bytes, size); });
+    }
+}
+
+PictureFileWriter::~PictureFileWriter() = default;
+
+void PictureFileWriter::writeRow(const std::uint8_t* bgr) {
+    if (bmp_)
+        bmp_->writeRow(bgr);
+    else
+        encoder_->writeRow(bgr);
+}
+
+void PictureFileWriter::finish() {
+    if (bmp_)
+        bmp_->finish();
+    else
+        encoder_->finish();
+    file_.commit();
+}
+
+}  // namespace greylab::formats

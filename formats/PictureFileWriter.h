@@ -1,0 +1,42 @@
+#pragma once
+// A picture file written row by row, top row first, by its format's writer: BMP by the
+// streaming BMP writer, TIFF in place, every other format through its encoder. The file
+// replaces its target only once finish() has written the last byte (AtomicOutputFile), so
+// an unfinished or failed write leaves an existing file as it was. greylab-batch's streamed
+// path and greylab.dask write through it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "formats/AtomicOutputFile.h"
+#include "formats/BmpPicture.h"
+#include "formats/PictureEncoder.h"
+#include "formats/PictureFormat.h"
+#include "formats/StreamingBmpWriter.h"
+
+namespace greylab::formats {
+
+class PictureFileWriter {
+  public:
+    // `bmpForm` is the header form of a BMP result; `options` those of the other formats.
+    // Throws PictureFormatError for a target that cannot be created and for a size the
+    // format cannot hold, before anything of the picture is written.
+    PictureFileWriter(const std::string& path, PictureFormat format, int width, int height,
+                      const EncodeOptions& options, BmpHeaderForm bmpForm, Durability durability);
+    PictureFileWriter(const PictureFileWriter&) = delete;
+    PictureFileWriter& operator=(const PictureFileWriter&) = delete;
+    ~PictureFileWriter();
+
+    // The next row: 3 × width bytes of blue, green, red.
+    void writeRow(const std::uint8_t* bgr);
+    // Completes the picture once every row has come and puts the file in place.
+    void finish();
+
+  private:
+    AtomicOutputFile file_;
+    std::unique_ptr<StreamingBmpWriter> bmp_;
+    std::unique_ptr<PictureEncoder> encoder_;
+};
+
+}  // namespace greylab::formats
