@@ -39,17 +39,12 @@ class BandWriter {
             static_cast<int>(integerArgument(height.object, 1, kMostRows, "write", "height"));
         const auto columns =
             static_cast<int>(integerArgument(width.object, 1, kMostRows, "write", "width"));
-        const auto named = formatArgument(format.object, "write");
-        // As greylab.write: JPEG's default, lossless WebP and AVIF when none is chosen.
-        const int jpegQuality =
-            quality.object.is_none()
-                ? formats::kQualityNotChosen
-                : static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
+        const formats::PictureFormat chosen = outputFormatArgument(format.object, file, "write");
+        const int jpegQuality = qualityArgument(quality.object, "write");
         writer_ = reporting([&] {
             return withPlatformFailures([&] {
-                return std::make_unique<PictureWriter>(
-                    file, columns, rows, named.value_or(formats::formatForOutputName(file)), grey,
-                    jpegQuality);
+                return std::make_unique<PictureWriter>(file, columns, rows, chosen, grey,
+                                                       jpegQuality);
             });
         });
     }
@@ -121,8 +116,7 @@ Pixels readRowsFunction(const PathArgument& path, const IntegerArgument& first,
 
 bool hasGreyFormFunction(const PathArgument& path, const FormatArgument& format) {
     const std::string file = pathArgument(path.object, "write", "path");
-    const auto named = formatArgument(format.object, "write");
-    return named.value_or(formats::formatForOutputName(file)) != formats::PictureFormat::Bmp;
+    return outputFormatArgument(format.object, file, "write") != formats::PictureFormat::Bmp;
 }
 
 void definePictureWriter(py::module_& module) {

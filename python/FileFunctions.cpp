@@ -75,17 +75,9 @@ void writeFunction(const PathArgument& path, const ArrayArgument& array,
                    const FormatArgument& format, const OptionalIntegerArgument& quality) {
     const std::string file = pathArgument(path.object, "write", "path");
     const PixelArray pixels = pixelArgument(array, PixelLayout::GreyOrRgb, "write", "array");
-    const std::optional<formats::PictureFormat> named = formatArgument(format.object, "write");
-    // As greylab-batch without --quality: JPEG's default, lossless WebP and AVIF.
-    const int jpegQuality =
-        quality.object.is_none()
-            ? formats::kQualityNotChosen
-            : static_cast<int>(integerArgument(quality.object, 1, 100, "write", "quality"));
-    reporting([&] {
-        const TBitmap bitmap = bitmapOfPixels(pixels);
-        saveAnyPictureFile(bitmap, file, named.value_or(formats::formatForOutputName(file)),
-                           jpegQuality);
-    });
+    const formats::PictureFormat chosen = outputFormatArgument(format.object, file, "write");
+    const int jpegQuality = qualityArgument(quality.object, "write");
+    reporting([&] { saveAnyPictureFile(bitmapOfPixels(pixels), file, chosen, jpegQuality); });
 }
 
 py::list stepPlanFunction(const StepsArgument& steps) {

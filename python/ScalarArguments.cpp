@@ -1,6 +1,7 @@
 #include "python/ScalarArguments.h"
 
 #include "formats/OutputFormats.h"
+#include "formats/PictureEncoder.h"
 
 namespace py = pybind11;
 
@@ -49,9 +50,9 @@ std::int64_t integerArgument(const py::handle& number, std::int64_t lowest, std:
     return value;
 }
 
-std::optional<formats::PictureFormat> formatArgument(const py::handle& format,
-                                                     const char* function) {
-    if (format.is_none()) return std::nullopt;
+formats::PictureFormat outputFormatArgument(const py::handle& format, const std::string& path,
+                                            const char* function) {
+    if (format.is_none()) return formats::formatForOutputName(path);
     const std::string names = formats::formatNamesForMessages();
     if (!py::isinstance<py::str>(format))
         throw py::type_error(argumentName(function, "format") + " must be None or one of " + names +
@@ -60,6 +61,11 @@ std::optional<formats::PictureFormat> formatArgument(const py::handle& format,
     if (const auto chosen = formats::formatNamed(name)) return chosen->format;
     throw py::value_error(argumentName(function, "format") + ": unknown format '" + name +
                           "' (expected " + names + ")");
+}
+
+int qualityArgument(const py::handle& quality, const char* function) {
+    if (quality.is_none()) return formats::kQualityNotChosen;
+    return static_cast<int>(integerArgument(quality, 1, 100, function, "quality"));
 }
 
 }  // namespace greylab::python

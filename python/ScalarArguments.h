@@ -35,8 +35,13 @@ std::string pathArgument(const pybind11::handle& path, const char* function, con
 std::int64_t integerArgument(const pybind11::handle& number, std::int64_t lowest,
                              std::int64_t highest, const char* function, const char* parameter);
 
-// The output format named by `format` (None: nothing, the path's extension decides).
-std::optional<formats::PictureFormat> formatArgument(const pybind11::handle& format,
-                                                     const char* function);
+// The output format of a file written to `path`: the one `format` names, or for None the
+// one the path's extension names (greylab-batch's rules for --format and -o).
+formats::PictureFormat outputFormatArgument(const pybind11::handle& format, const std::string& path,
+                                            const char* function);
+
+// The quality from 1 to 100, or for None kQualityNotChosen (greylab-batch without
+// --quality: JPEG's default, lossless WebP and AVIF).
+int qualityArgument(const pybind11::handle& quality, const char* function);
 
 }  // namespace greylab::python
