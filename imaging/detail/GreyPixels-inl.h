@@ -142,10 +142,25 @@ HWY_INLINE void WriteGreyValues(const std::uint8_t* in, std::uint8_t* grey, std:
                                 const GreyOf& greyOf) {
     const GreyBytes d;
     std::size_t j = 0;
+    if constexpr (kInBytes == 1) {
+        // Grey values to grey values (the threshold on its own) read one byte a byte
+        // written, so the loop itself is a fair share of the cost: four groups a turn, and
+        // no prefetch, which the processor's own does as well for a single stream.
+        for (; j + 4 * kGroup <= width; j += 4 * kGroup) {
+            const GreyVec a = greyOf(in + j), b = greyOf(in + j + kGroup),
+                          c = greyOf(in + j + 2 * kGroup), e = greyOf(in + j + 3 * kGroup);
+            hn::StoreU(a, d, grey + j);
+            hn::StoreU(b, d, grey + j + kGroup);
+            hn::StoreU(c, d, grey + j + 2 * kGroup);
+            hn::StoreU(e, d, grey + j + 3 * kGroup);
+        }
+    }
     for (; j + kGroup <= width; j += kGroup) {
-        // As in WriteGreyRow: the input asked for well ahead.
-        hwy::Prefetch(reinterpret_cast<const std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
-            reinterpret_cast<std::uintptr_t>(in + kInBytes * j) + kPrefetchBytes));
+        // As in WriteGreyRow: colour input asked for well ahead.
+        if constexpr (kInBytes != 1)
+            hwy::Prefetch(
+                reinterpret_cast<const std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
+                    reinterpret_cast<std::uintptr_t>(in + kInBytes * j) + kPrefetchBytes));
         hn::StoreU(greyOf(in + kInBytes * j), d, grey + j);
     }
     if (j == width) return;
