@@ -210,6 +210,32 @@ std::string maskTable() {
     return table;
 }
 
+// `words` laid out from column `column` on, each line ending by column 84 and the next
+// ones starting at column `indent`, as the help's option texts are.
+std::string wrapped(const std::string& words, std::size_t column, std::size_t indent) {
+    constexpr std::size_t kLastColumn = 84;
+    std::string text;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos) end = words.size();
+        const std::size_t length = end - start;
+        if (!text.empty()) {
+            if (column + 1 + length > kLastColumn) {
+                text += "\n" + std::string(indent, ' ');
+                column = indent;
+            } else {
+                text += ' ';
+                ++column;
+            }
+        }
+        text.append(words, start, length);
+        column += length;
+        start = end + 1;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string helpText() {
@@ -250,8 +276,8 @@ Options:
                           standard output (needs --format)
   -d, --output-dir DIR    write each result to DIR under its input's file name;
                           DIR is made if missing
-      --format FORMAT     write every result as bmp, png, jpeg, tiff, pgm, ppm, pnm,
-                          webp or avif
+      --format FORMAT     write every result as )" +
+           wrapped(formats::formatNamesForMessages(), 48, 26) + R"(
       --quality N         JPEG, WebP and AVIF quality, 1 (smallest) to 100 (best);
                           default: 92 for JPEG, lossless WebP and AVIF
       --files-from FILE   also read input names from FILE, one a line ("-": standard
@@ -261,7 +287,8 @@ Options:
   -V, --version           show the version and exit
 
 Output formats: with --format, that format. Otherwise -o FILE takes the format its
-extension names (.bmp .png .jpg .jpeg .tif .tiff .pgm .ppm .pnm .webp .avif, any case)
+extension names ()" +
+           formats::outputExtensions() + R"(, any case)
 and BMP for any other name; -d keeps each input's format and name (with --format the
 extension is replaced; a HEIC input is written as AVIF, and GIF and JPEG XL inputs need
 --format, as they are read only). A BMP input written as BMP keeps its depth and header form; other pictures

@@ -28,7 +28,13 @@ std::optional<FormatChoice> formatNamed(std::string_view name);
 // as greylab-batch always wrote BMP under whatever name it was given.
 PictureFormat formatForOutputName(std::string_view path);
 
-// "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif", for messages.
-const char* formatNamesForMessages();
+// The names, from the one table above, for the texts that list them:
+// "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif", for messages;
+std::string formatNamesForMessages();
+// "bmp, png, jpeg, jpg, tiff, tif, pgm, ppm, pnm, webp, avif", every --format value;
+std::string formatNames();
+// ".bmp .png .jpg .jpeg .tif .tiff .pgm .ppm .pnm .webp .avif", the extensions output
+// names are told by (".jpe" is taken too, unlisted).
+std::string outputExtensions();
 
 }  // namespace greylab::formats

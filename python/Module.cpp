@@ -2,6 +2,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+
+#include "formats/OutputFormats.h"
 #include "python/Failures.h"
 #include "python/Functions.h"
 #include "python/MaskTable.h"
@@ -72,11 +75,13 @@ Raises greylab.FileError (an OSError) for a file that cannot be opened or read,
 greylab.PictureError (a ValueError) for damaged, unsupported or too large
 content, with greylab-batch's own line for it.)";
 
-constexpr const char* kWriteDoc =
-    R"(Writes `array`, (H, W) grey or (H, W, 3) RGB uint8, as a picture file.
+// The format names come from the table that reads them.
+std::string writeDoc() {
+    return R"(Writes `array`, (H, W) grey or (H, W, 3) RGB uint8, as a picture file.
 
-The format is `format` when given (bmp, png, jpeg, jpg, tiff, tif, pgm, ppm,
-pnm, webp, avif), otherwise the one the path's extension names, BMP for any other name:
+The format is `format` when given ()" +
+           greylab::formats::formatNames() + R"(),
+otherwise the one the path's extension names, BMP for any other name:
 greylab-batch's rules for --format and -o. A picture whose pixels are all grey
 is written with one channel where the format has that (PNG, JPEG, TIFF, and PGM
 for pgm, ppm and pnm). `quality` is the JPEG, WebP and AVIF quality, 1 to 100;
@@ -86,6 +91,7 @@ write leaves an existing file as it was.
 
 Raises greylab.FileError (an OSError) when the file cannot be created or
 written.)";
+}
 
 constexpr const char* kGreyDoc =
     R"(The grey tone of `rgb`, (H, W, 3) uint8 RGB: (H, W) uint8 of (R + G + B) // 3.
@@ -141,7 +147,7 @@ PYBIND11_MODULE(greylab, module) {
 
     module.def("read", &readFunction, py::arg("path"), kReadDoc);
     module.def("write", &writeFunction, py::arg("path"), py::arg("array"),
-               py::arg("format") = py::none(), py::arg("quality") = py::none(), kWriteDoc);
+               py::arg("format") = py::none(), py::arg("quality") = py::none(), writeDoc().c_str());
     module.def("grey", &greyFunction, py::arg("rgb"), kGreyDoc);
     module.def("threshold", &thresholdFunction, py::arg("grey"), py::arg("t"), kThresholdDoc);
     module.def("filter", &filterFunction, py::arg("grey"), py::arg("mask"), kFilterDoc);
