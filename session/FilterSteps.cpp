@@ -7,6 +7,8 @@
 #include "imaging/FilterMasks.h"
 #include "imaging/GreyWrite.h"
 #include "session/Refusals.h"
+#include "session/StepPlan.h"
+#include "session/WorkingImagePasses.h"
 
 namespace greylab {
 
@@ -22,9 +24,10 @@ void chooseMask(ImageState& state, int row) {
 void applySelection(ImageState& state, TPicture& result) {
     TBitmap& bitmap = result.Bitmap();
     if (state.FilterSelectionPending()) {
-        convolve3x3InPlace(state.TakePendingSelection(), bitmap.Height(), bitmap.Width(),
-                           state.CurrentMask().data(), state.CurrentMaskTimesNine(),
-                           bitmap.Rows24());
+        const int mask = state.SelectedMask();
+        runOnWorkingImage(planOnGreyImage({Step{Step::Kind::Filter, 0, mask}}),
+                          state.TakePendingSelection(), bitmap.Height(), bitmap.Width(),
+                          bitmap.Rows24());
     } else {
         ByteMatrix& grey = state.WritableGreyMatrix();
         copyCells(state.FilterMatrix, grey, bitmap.Height(), bitmap.Width());

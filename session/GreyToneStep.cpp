@@ -2,18 +2,16 @@
 
 #include <utility>
 
-#include "imaging/GreyTone.h"
 #include "session/Refusals.h"
+#include "session/WorkingImagePasses.h"
 
 namespace greylab {
 
 Refusal makeGreyTone(ImageState& state, TPicture& source, TPicture& result) {
     if (const Refusal refusal = greyToneRefusal(state, source)) return refusal;
-    ByteMatrix& grey = state.WritableGreyMatrix();
-    if (&source == &result)
-        greyToneInPlace(result.Bitmap().Rows24(), grey);
-    else
-        greyTone(std::as_const(source.Bitmap()).Rows24(), result.Bitmap().Rows24(), grey);
+    // The source may be the result itself: each row is read before it is rewritten.
+    greyToneIntoWorkingImage(std::as_const(source.Bitmap()).Rows24(), state.WritableGreyMatrix(),
+                             result.Bitmap().Rows24());
     state.GreyConverted = true;
     return {};
 }

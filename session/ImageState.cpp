@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "imaging/Convolution.h"
 #include "imaging/FilterMasks.h"
+#include "session/StepPlan.h"
+#include "session/WorkingImagePasses.h"
 
 namespace greylab {
 
@@ -28,8 +29,8 @@ bool ImageState::CurrentMaskTimesNine() const {
 ByteMatrix& ImageState::WritableGreyMatrix() {
     if (filterSelectionPending_) {
         ByteMatrix filtered(greyMatrix_.rows(), greyMatrix_.cols());
-        filter3x3(greyMatrix_, greyMatrix_.rows(), greyMatrix_.cols(), CurrentMask().data(),
-                  CurrentMaskTimesNine(), filtered);
+        runOnGreyImage(planOnGreyImage({Step{Step::Kind::Filter, 0, selectedMask_}}), greyMatrix_,
+                       filtered);
         FilterMatrix = std::move(filtered);
         filterSelectionPending_ = false;
     }

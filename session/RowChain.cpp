@@ -32,6 +32,11 @@ class OutputRows {
     OutputRows(ChainRowSink& sink, Output kind) : sink_(sink), kind_(kind) {}
     Output kind() const { return kind_; }
     std::uint8_t* next() { return sink_.rowFor(row_); }
+    // Null unless the output is grey values that the sink also shows.
+    std::uint8_t* nextView() {
+        return kind_ == Output::GreyValues ? sink_.viewRowFor(row_) : nullptr;
+    }
+    RowStores viewStores() const { return sink_.viewStores(); }
     void finish() { sink_.finished(row_++); }
 
   private:
@@ -44,10 +49,13 @@ class OutputRows {
 // steps write the result view.
 void emitGrey(const std::uint8_t* grey, std::size_t width, OutputRows& out) {
     std::uint8_t* const row = out.next();
-    if (out.kind() == Output::GreyValues)
-        std::memcpy(row, grey, width);
-    else
+    if (out.kind() == Output::GreyValues) {
+        if (row != grey) std::memcpy(row, grey, width);
+        if (std::uint8_t* const view = out.nextView())
+            greyWriteRow(grey, view, width, out.viewStores());
+    } else {
         greyWriteRow(grey, row, width);
+    }
     out.finish();
 }
 
@@ -67,10 +75,19 @@ class ThresholdStage final : public GreyStage {
             return;
         }
         std::uint8_t* const row = out_.next();
-        if (out_.kind() == Output::GreyValues)
-            binariseValuesRow(grey, row, width_, threshold_);
-        else
+        if (out_.kind() != Output::GreyValues) {
             binariseRow(grey, row, width_, threshold_);
+        } else if (std::uint8_t* const view = out_.nextView()) {
+            // Shown too: the values and the view in one walk where they are the same row.
+            if (row == grey) {
+                binariseRowInPlace(row, view, width_, threshold_, out_.viewStores());
+            } else {
+                binariseValuesRow(grey, row, width_, threshold_);
+                greyWriteRow(row, view, width_, out_.viewStores());
+            }
+        } else {
+            binariseValuesRow(grey, row, width_, threshold_);
+        }
         out_.finish();
     }
 
@@ -102,12 +119,15 @@ class FilterStage final : public GreyStage, private FilteredRowSink {
     // every time.
     std::uint8_t* rowFor(int) override { return direct_ ? out_.next() : row_.data(); }
     void finished(int) override {
-        if (direct_)
+        if (direct_) {
+            if (std::uint8_t* const view = out_.nextView())
+                greyWriteRow(out_.next(), view, width_, out_.viewStores());
             out_.finish();
-        else if (next_ != nullptr)
+        } else if (next_ != nullptr) {
             next_->take(row_.data());
-        else
+        } else {
             emitGrey(row_.data(), width_, out_);
+        }
     }
 
     FilterRows filter_;
@@ -160,10 +180,17 @@ void RowChain::push(const std::uint8_t* bgr) {
     if (stages_.empty()) {
         // The grey tone alone, written straight into the output row.
         std::uint8_t* const row = out_->next();
-        if (kind_ == Output::GreyValues)
-            greyValuesRow(bgr, row, width);
-        else
+        std::uint8_t* const view = out_->nextView();
+        if (kind_ != Output::GreyValues) {
             greyToneRow(bgr, row, greyRow_.data(), width);
+        } else if (view != nullptr && view != bgr) {
+            greyToneRow(bgr, view, row, width, out_->viewStores());
+        } else {
+            greyValuesRow(bgr, row, width);
+            // Shown over its own source row: read, so the row is in the cache to be
+            // overwritten there.
+            if (view != nullptr) greyWriteRow(row, view, width);
+        }
         out_->finish();
         return;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/RowStores.h"
 #include "session/StepPlan.h"
 
 namespace greylab {
@@ -26,6 +27,12 @@ class ChainRowSink {
     virtual std::uint8_t* rowFor(int row) = 0;
     // Output row `row` is complete.
     virtual void finished(int row) = 0;
+
+    // For a consumer of grey values that shows them too: where row `row` is also to be
+    // written as 24-bit grey pixels (3 × width bytes), or null when it is not, and how.
+    // The last stage writes both in one walk of the row.
+    virtual std::uint8_t* viewRowFor(int /*row*/) { return nullptr; }
+    virtual RowStores viewStores() const { return RowStores::Cached; }
 };
 
 class RowChain {

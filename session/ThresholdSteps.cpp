@@ -2,6 +2,8 @@
 
 #include "imaging/Binarise.h"
 #include "session/Refusals.h"
+#include "session/StepPlan.h"
+#include "session/WorkingImagePasses.h"
 
 namespace greylab {
 
@@ -13,7 +15,9 @@ void binarisePreview(const ImageState& state, TPicture& preview) {
 
 // What "ok" does once it may: GreyMatrix binarised in place, then shown in the result.
 void binariseWorkingImage(ImageState& state, TPicture& result) {
-    binariseInPlace(state.WritableGreyMatrix(), result.Bitmap().Rows24(), state.Threshold);
+    const Bgr24Rows view = result.Bitmap().Rows24();
+    runOnWorkingImage(planOnGreyImage({Step{Step::Kind::Threshold, state.Threshold, 0}}),
+                      state.WritableGreyMatrix(), view.height, view.width, view);
 }
 
 }  // namespace
