@@ -1,10 +1,10 @@
 #pragma once
 // An input read whole into a bitmap: a named file as every greylab program but the windows
-// opens one (platform/graphics/AnyPictureFile.h), or standard input by its content.
+// opens one (picturefiles/AnyPictureFile.h), or standard input by its content.
 
 #include <string>
 
-#include "platform/graphics/AnyPictureFile.h"
+#include "picturefiles/AnyPictureFile.h"
 
 namespace greylab::batch {
 

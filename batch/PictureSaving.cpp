@@ -1,7 +1,7 @@
 #include "batch/PictureSaving.h"
 
 #include "batch/OutputFiles.h"
-#include "platform/graphics/AnyPictureFile.h"
+#include "picturefiles/AnyPictureFile.h"
 
 namespace greylab::batch {
 

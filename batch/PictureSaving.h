@@ -1,6 +1,6 @@
 #pragma once
 // The whole-picture path's last step: the result bitmap written in the output's format,
-// to a file (platform/graphics/AnyPictureFile.h) or to standard output.
+// to a file (picturefiles/AnyPictureFile.h) or to standard output.
 
 #include "batch/OutputPaths.h"
 #include "platform/graphics/TBitmap.h"

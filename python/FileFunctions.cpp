@@ -7,7 +7,7 @@
 
 #include "formats/OutputFormats.h"
 #include "formats/PictureEncoder.h"
-#include "platform/graphics/AnyPictureFile.h"
+#include "picturefiles/AnyPictureFile.h"
 #include "platform/graphics/TPicture.h"
 #include "python/Failures.h"
 #include "python/Functions.h"

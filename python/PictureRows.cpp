@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "platform/graphics/AnyPictureFile.h"
+#include "picturefiles/AnyPictureFile.h"
 #include "platform/graphics/FormatFailures.h"
 #include "python/PictureArrays.h"
 

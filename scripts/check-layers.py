@@ -23,14 +23,15 @@ ALLOWED = {
     "platform/widgets": ["platform/graphics", "pixels"],
     "ui": ["session", "platform/widgets", "platform/graphics", "imaging", "pixels"],
     "app": ["ui", "platform/widgets"],
-    "batch": ["session", "formats", "platform/graphics", "imaging", "pixels"],
-    "python": ["session", "formats", "platform/graphics", "imaging", "pixels"],
+    "picturefiles": ["platform/graphics", "formats", "pixels"],
+    "batch": ["session", "picturefiles", "formats", "platform/graphics", "imaging", "pixels"],
+    "python": ["session", "picturefiles", "formats", "platform/graphics", "imaging", "pixels"],
 }
 # Of imaging/, greylab-batch and the Python module read the mask table only: every step is
 # reached through session/, so that each is written once.
 STEPS_THROUGH_SESSION = ["batch", "python"]
 # The modules that know nothing of Qt: everything below the windows and the command line.
-QT_FREE = ["pixels", "imaging", "formats", "platform/graphics", "session"]
+QT_FREE = ["pixels", "imaging", "formats", "platform/graphics", "picturefiles", "session"]
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|qt[a-z]*/[^>]*)>', re.M)
 # Codecs live in formats/ only: no file of the platform's graphics reads or writes a format
 # itself, by the look of its name or the format libraries it includes.

@@ -10,7 +10,7 @@ build=${1:?usage: run-clang-tidy.sh BUILD_DIR}
 cmake --build "$build" --target greylab_ui_autogen greylab_widgets_autogen >/dev/null
 
 mapfile -t sources < <(git ls-files 'pixels/*.cpp' 'imaging/*.cpp' 'session/*.cpp' \
-    'platform/*.cpp' 'ui/*.cpp' 'batch/*.cpp' 'app/*.cpp' 'formats/*.cpp' 'python/*.cpp')
+    'platform/*.cpp' 'picturefiles/*.cpp' 'ui/*.cpp' 'batch/*.cpp' 'app/*.cpp' 'formats/*.cpp' 'python/*.cpp')
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null

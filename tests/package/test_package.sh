@@ -256,11 +256,13 @@ declare -A completions=(
     ["greylab-batch --steps=grey,filter=lap"]="laplacian-1 laplacian-2"
     ["greylab-batch -s filter="]="frei-chen-x frei-chen-y laplacian-1 laplacian-2 prewitt-x prewitt-y smooth sobel-x sobel-y unsharp"
     ["greylab-batch -d "]="folder"
-    ["greylab-batch "]="Lower.bmp UPPER.BMP folder photo.JPG scan.tiff"
+    ["greylab-batch "]="Lower.bmp UPPER.BMP folder phone.HEIC photo.JPG scan.tiff still.webp"
+    ["greylab-batch --format "]="avif bmp jpeg pgm png pnm ppm tiff webp"
 )
 mkdir "$WORK/completion" "$WORK/completion/folder"
 touch "$WORK/completion/Lower.bmp" "$WORK/completion/UPPER.BMP" "$WORK/completion/photo.JPG" \
-    "$WORK/completion/scan.tiff" "$WORK/completion/notes.txt"
+    "$WORK/completion/scan.tiff" "$WORK/completion/notes.txt" "$WORK/completion/phone.HEIC" \
+    "$WORK/completion/still.webp"
 lines=("${!completions[@]}")
 mapfile -t answers < <(cd "$WORK/completion" && bash "$HERE/complete.sh" "${lines[@]}")
 for i in "${!lines[@]}"; do

@@ -1,4 +1,4 @@
-#include "platform/graphics/AnyPictureFile.h"
+#include "picturefiles/AnyPictureFile.h"
 
 #include <unistd.h>
 

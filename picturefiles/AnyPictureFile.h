@@ -1,9 +1,9 @@
 #pragma once
 // Picture files of every format greylab reads and writes, as bitmaps: how greylab-batch
 // and the Python module open an input and write a result. Every failure is the platform's
-// exception of its kind (FormatFailures.h), with the format's message. (The windows read and write
-// BMP only, TPicture.h; a BMP here goes through the very same code.) Its own library,
-// greylab_picture_formats, so that the windows do not link the format libraries.
+// exception of its kind (platform/graphics/FormatFailures.h), with the format's message.
+// (The windows read and write BMP only, platform/graphics/TPicture.h; a BMP here goes
+// through the very same code.)
 
 #include <cstdint>
 #include <memory>
