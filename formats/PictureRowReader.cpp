@@ -10,8 +10,8 @@
 #include "formats/detail/ByteInput.h"
 #include "formats/detail/JpegDecoder.h"
 #include "formats/detail/PngRowReader.h"
-#include "formats/detail/PnmRowReader.h"
 #include "formats/detail/TiffRowReader.h"
+#include "formats/pnm/PnmRowReader.h"
 
 namespace greylab::formats {
 

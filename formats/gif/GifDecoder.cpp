@@ -1,4 +1,4 @@
-#include "formats/detail/GifDecoder.h"
+#include "formats/gif/GifDecoder.h"
 
 #include <gif_lib.h>
 

@@ -1,4 +1,4 @@
-#include "formats/detail/PnmHeader.h"
+#include "formats/pnm/PnmHeader.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "formats/detail/WebpDecoder.h"
+#include "formats/webp/WebpDecoder.h"
 
 #include <webp/decode.h>
 

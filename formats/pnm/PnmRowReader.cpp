@@ -1,4 +1,4 @@
-#include "formats/detail/PnmRowReader.h"
+#include "formats/pnm/PnmRowReader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -7,8 +7,8 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
-#include "formats/detail/PnmHeader.h"
 #include "formats/detail/SampleConversion.h"
+#include "formats/pnm/PnmHeader.h"
 
 namespace greylab::formats::detail {
 namespace {

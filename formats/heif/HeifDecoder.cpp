@@ -1,4 +1,4 @@
-#include "formats/detail/HeifDecoder.h"
+#include "formats/heif/HeifDecoder.h"
 
 #include <libheif/heif.h>
 

@@ -1,4 +1,4 @@
-#include "formats/detail/JxlDecoder.h"
+#include "formats/jxl/JxlDecoder.h"
 
 #include <jxl/decode.h>
 
