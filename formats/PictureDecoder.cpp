@@ -2,10 +2,10 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
-#include "formats/detail/JpegDecoder.h"
 #include "formats/detail/TiffDecoder.h"
 #include "formats/gif/GifDecoder.h"
 #include "formats/heif/HeifDecoder.h"
+#include "formats/jpeg/JpegDecoder.h"
 #include "formats/jxl/JxlDecoder.h"
 #include "formats/webp/WebpDecoder.h"
 

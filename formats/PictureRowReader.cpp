@@ -8,9 +8,9 @@
 #include "formats/PictureFormatError.h"
 #include "formats/detail/BmpRowReader.h"
 #include "formats/detail/ByteInput.h"
-#include "formats/detail/JpegDecoder.h"
-#include "formats/detail/PngRowReader.h"
 #include "formats/detail/TiffRowReader.h"
+#include "formats/jpeg/JpegDecoder.h"
+#include "formats/png/PngRowReader.h"
 #include "formats/pnm/PnmRowReader.h"
 
 namespace greylab::formats {

@@ -1,4 +1,4 @@
-#include "formats/detail/PngSession.h"
+#include "formats/png/PngSession.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "formats/detail/JpegSession.h"
+#include "formats/jpeg/JpegSession.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "formats/detail/PngRowReader.h"
+#include "formats/png/PngRowReader.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -11,9 +11,9 @@
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
 #include "formats/detail/MemoryBudget.h"
-#include "formats/detail/PngSession.h"
 #include "formats/detail/SampleConversion.h"
 #include "formats/detail/SpillFile.h"
+#include "formats/png/PngSession.h"
 
 namespace greylab::formats::detail {
 namespace {

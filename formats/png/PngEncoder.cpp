@@ -4,7 +4,7 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/Encoders.h"
-#include "formats/detail/PngSession.h"
+#include "formats/png/PngSession.h"
 
 namespace greylab::formats::detail {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/Encoders.h"
-#include "formats/detail/JpegSession.h"
+#include "formats/jpeg/JpegSession.h"
 
 namespace greylab::formats::detail {
 namespace {

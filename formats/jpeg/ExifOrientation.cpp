@@ -1,4 +1,4 @@
-#include "formats/detail/ExifOrientation.h"
+#include "formats/jpeg/ExifOrientation.h"
 
 #include <libexif/exif-data.h>
 

@@ -1,4 +1,4 @@
-#include "formats/detail/JpegDecoder.h"
+#include "formats/jpeg/JpegDecoder.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -11,13 +11,13 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
-#include "formats/detail/ExifOrientation.h"
-#include "formats/detail/JpegSegments.h"
-#include "formats/detail/JpegSession.h"
 #include "formats/detail/MappedFile.h"
 #include "formats/detail/MemoryBudget.h"
 #include "formats/detail/Orientation.h"
 #include "formats/detail/TurnedRows.h"
+#include "formats/jpeg/ExifOrientation.h"
+#include "formats/jpeg/JpegSegments.h"
+#include "formats/jpeg/JpegSession.h"
 
 namespace greylab::formats::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/detail/JpegSegments.h"
+#include "formats/jpeg/JpegSegments.h"
 
 #include <cstddef>
 
