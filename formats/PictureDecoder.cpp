@@ -2,11 +2,11 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
-#include "formats/detail/TiffDecoder.h"
 #include "formats/gif/GifDecoder.h"
 #include "formats/heif/HeifDecoder.h"
 #include "formats/jpeg/JpegDecoder.h"
 #include "formats/jxl/JxlDecoder.h"
+#include "formats/tiff/TiffCodec.h"
 #include "formats/webp/WebpDecoder.h"
 
 namespace greylab::formats {

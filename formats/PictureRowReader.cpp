@@ -8,10 +8,10 @@
 #include "formats/PictureFormatError.h"
 #include "formats/detail/BmpRowReader.h"
 #include "formats/detail/ByteInput.h"
-#include "formats/detail/TiffRowReader.h"
 #include "formats/jpeg/JpegDecoder.h"
 #include "formats/png/PngRowReader.h"
 #include "formats/pnm/PnmRowReader.h"
+#include "formats/tiff/TiffCodec.h"
 
 namespace greylab::formats {
 

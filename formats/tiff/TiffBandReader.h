@@ -11,8 +11,8 @@
 
 #include "formats/DecodeOptions.h"
 #include "formats/RowSink.h"
-#include "formats/detail/TiffIo.h"
-#include "formats/detail/TiffLayout.h"
+#include "formats/tiff/TiffLayout.h"
+#include "formats/tiff/TiffSession.h"
 
 namespace greylab::formats::detail {
 

@@ -1,4 +1,4 @@
-#include "formats/detail/TiffIo.h"
+#include "formats/tiff/TiffSession.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "formats/detail/TiffBandReader.h"
+#include "formats/tiff/TiffBandReader.h"
 
 #include <algorithm>
 #include <exception>

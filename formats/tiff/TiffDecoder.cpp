@@ -1,6 +1,6 @@
-#include "formats/detail/TiffDecoder.h"
+#include "formats/tiff/TiffDecoder.h"
 
-#include "formats/detail/TiffBandReader.h"
+#include "formats/tiff/TiffBandReader.h"
 
 namespace greylab::formats::detail {
 

@@ -1,4 +1,4 @@
-#include "formats/detail/TiffLayout.h"
+#include "formats/tiff/TiffLayout.h"
 
 #include <cstddef>
 #include <string>

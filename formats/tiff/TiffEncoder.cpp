@@ -5,7 +5,7 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/Encoders.h"
-#include "formats/detail/TiffIo.h"
+#include "formats/tiff/TiffSession.h"
 
 namespace greylab::formats::detail {
 namespace {

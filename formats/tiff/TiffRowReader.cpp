@@ -1,6 +1,6 @@
-#include "formats/detail/TiffRowReader.h"
+#include "formats/tiff/TiffRowReader.h"
 
-#include "formats/detail/TiffBandReader.h"
+#include "formats/tiff/TiffBandReader.h"
 
 namespace greylab::formats::detail {
 namespace {
