@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "formats/PictureFormatError.h"
-#include "formats/detail/BmpRowReader.h"
+#include "formats/bmp/BmpCodec.h"
 #include "formats/detail/ByteInput.h"
 #include "formats/jpeg/JpegDecoder.h"
 #include "formats/png/PngRowReader.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "formats/detail/BmpError.h"
+#include "formats/bmp/BmpError.h"
 
 namespace greylab::formats::detail::bmp {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "formats/BmpPicture.h"
+#include "formats/bmp/BmpPicture.h"
 
 namespace greylab::formats {
 

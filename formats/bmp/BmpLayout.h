@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "formats/detail/BmpFormat.h"
+#include "formats/bmp/BmpFormat.h"
 
 namespace greylab::formats::detail::bmp {
 

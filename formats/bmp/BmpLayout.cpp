@@ -1,4 +1,4 @@
-#include "formats/detail/BmpLayoutReader.h"
+#include "formats/bmp/BmpLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "formats/detail/BmpBytes.h"
-#include "formats/detail/BmpError.h"
+#include "formats/bmp/BmpBytes.h"
+#include "formats/bmp/BmpError.h"
 
 namespace greylab::formats::detail::bmp {
 

@@ -1,4 +1,4 @@
-#include "formats/StreamingBmpReader.h"
+#include "formats/bmp/StreamingBmpReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 #include "formats/FileBytes.h"
 #include "formats/PictureFormatError.h"
-#include "formats/detail/BmpError.h"
-#include "formats/detail/BmpLayoutReader.h"
-#include "formats/detail/BmpPlainReader.h"
+#include "formats/bmp/BmpError.h"
+#include "formats/bmp/BmpLayout.h"
+#include "formats/bmp/BmpPlainReader.h"
 #include "formats/detail/MappedFile.h"
 
 namespace greylab::formats {

@@ -5,6 +5,9 @@
 // Every size is checked against the file before anything is allocated. Writing emits the
 // picture in its own depth and header form, rows bottom-up. Failures are
 // PictureFormatError, with the texts greylab has always shown for BMP files.
+// This header is the codec as the rest of formats/ and the platform's graphics reach it:
+// with it come the picture type, the row reader and the streamed writer. The folder's
+// other headers are the codec's own.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +15,10 @@
 #include <span>
 #include <vector>
 
-#include "formats/BmpPicture.h"
 #include "formats/DecodeOptions.h"
+#include "formats/bmp/BmpPicture.h"          // IWYU pragma: export
+#include "formats/bmp/BmpRowReader.h"        // IWYU pragma: export
+#include "formats/bmp/StreamingBmpWriter.h"  // IWYU pragma: export
 
 namespace greylab::formats {
 

@@ -1,4 +1,4 @@
-#include "formats/BmpPicture.h"
+#include "formats/bmp/BmpPicture.h"
 
 #include <cstdint>
 #include <new>

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "formats/BmpPicture.h"
 #include "formats/DecodeOptions.h"
-#include "formats/detail/BmpFormat.h"
+#include "formats/bmp/BmpFormat.h"
+#include "formats/bmp/BmpPicture.h"
 
 namespace greylab::formats {
 

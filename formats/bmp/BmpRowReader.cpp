@@ -1,6 +1,7 @@
-#include "formats/detail/BmpRowReader.h"
+#include "formats/bmp/BmpRowReader.h"
 
-#include "formats/StreamingBmpReader.h"
+#include "formats/PictureRowReader.h"
+#include "formats/bmp/StreamingBmpReader.h"
 
 namespace greylab::formats::detail {
 namespace {

@@ -1,11 +1,11 @@
 // decodeBmp: the reading half of the codec declared in BmpCodec.h.
 
-#include "formats/BmpCodec.h"
-#include "formats/detail/BmpError.h"
-#include "formats/detail/BmpFormat.h"
-#include "formats/detail/BmpLayoutReader.h"
-#include "formats/detail/BmpPlainReader.h"
-#include "formats/detail/BmpRleReader.h"
+#include "formats/bmp/BmpCodec.h"
+#include "formats/bmp/BmpError.h"
+#include "formats/bmp/BmpFormat.h"
+#include "formats/bmp/BmpLayout.h"
+#include "formats/bmp/BmpPlainReader.h"
+#include "formats/bmp/BmpRleReader.h"
 
 namespace greylab::formats {
 

@@ -4,7 +4,12 @@
 
 #include <memory>
 
-#include "formats/PictureRowReader.h"
+#include "formats/DecodeOptions.h"
+
+// Declared only: PictureRowReader.h includes the BMP codec's header, which includes this one.
+namespace greylab::formats {
+class PictureRowReader;
+}  // namespace greylab::formats
 
 namespace greylab::formats::detail {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/BmpPicture.h"
+#include "formats/bmp/BmpPicture.h"
 
 namespace greylab::formats::detail::bmp {
 

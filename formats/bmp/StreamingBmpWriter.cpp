@@ -1,12 +1,12 @@
-#include "formats/StreamingBmpWriter.h"
+#include "formats/bmp/StreamingBmpWriter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
-#include "formats/BmpCodec.h"
 #include "formats/PictureFormatError.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace greylab::formats {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-#include "formats/BmpCodec.h"
 #include "formats/PictureFormatError.h"
-#include "formats/detail/BmpBytes.h"
-#include "formats/detail/BmpFormat.h"
+#include "formats/bmp/BmpBytes.h"
+#include "formats/bmp/BmpCodec.h"
+#include "formats/bmp/BmpFormat.h"
 #include "pixels/LargeBuffer.h"
 
 namespace greylab::formats {

@@ -1,9 +1,9 @@
-#include "formats/detail/BmpPlainReader.h"
+#include "formats/bmp/BmpPlainReader.h"
 
 #include <cstring>
 
-#include "formats/detail/BmpError.h"
-#include "formats/detail/BmpPixelChecks.h"
+#include "formats/bmp/BmpError.h"
+#include "formats/bmp/BmpPixelChecks.h"
 
 namespace greylab::formats::detail::bmp {
 
