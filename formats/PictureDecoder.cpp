@@ -2,12 +2,12 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
-#include "formats/detail/GifDecoder.h"
-#include "formats/detail/HeifDecoder.h"
-#include "formats/detail/JpegDecoder.h"
-#include "formats/detail/JxlDecoder.h"
-#include "formats/detail/TiffDecoder.h"
-#include "formats/detail/WebpDecoder.h"
+#include "formats/gif/GifDecoder.h"
+#include "formats/heif/HeifDecoder.h"
+#include "formats/jpeg/JpegDecoder.h"
+#include "formats/jxl/JxlDecoder.h"
+#include "formats/tiff/TiffCodec.h"
+#include "formats/webp/WebpDecoder.h"
 
 namespace greylab::formats {
 namespace {

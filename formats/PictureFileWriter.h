@@ -10,10 +10,9 @@
 #include <string>
 
 #include "formats/AtomicOutputFile.h"
-#include "formats/BmpPicture.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFormat.h"
-#include "formats/StreamingBmpWriter.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace greylab::formats {
 

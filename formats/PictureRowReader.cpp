@@ -6,12 +6,12 @@
 #include <stdexcept>
 
 #include "formats/PictureFormatError.h"
-#include "formats/detail/BmpRowReader.h"
+#include "formats/bmp/BmpCodec.h"
 #include "formats/detail/ByteInput.h"
-#include "formats/detail/JpegDecoder.h"
-#include "formats/detail/PngRowReader.h"
-#include "formats/detail/PnmRowReader.h"
-#include "formats/detail/TiffRowReader.h"
+#include "formats/jpeg/JpegDecoder.h"
+#include "formats/png/PngRowReader.h"
+#include "formats/pnm/PnmRowReader.h"
+#include "formats/tiff/TiffCodec.h"
 
 namespace greylab::formats {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <span>
 
-#include "formats/BmpPicture.h"
 #include "formats/DecodeOptions.h"
 #include "formats/RowSink.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace greylab::formats {
 

@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "formats/BmpCodec.h"
 #include "formats/PictureFormatError.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace {
 

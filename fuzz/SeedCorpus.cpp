@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/BmpCodec.h"
+#include "formats/bmp/BmpCodec.h"
 #include "tests/unit/support/BmpBuilder.h"
 
 namespace {

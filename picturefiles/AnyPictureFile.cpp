@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "formats/AtomicOutputFile.h"
-#include "formats/BmpCodec.h"
 #include "formats/FileBytes.h"
 #include "formats/FileNames.h"
 #include "formats/PictureDecoder.h"
 #include "formats/RowSink.h"
+#include "formats/bmp/BmpCodec.h"
 #include "platform/graphics/BgrRows.h"
 #include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/FormatFailures.h"

@@ -1,10 +1,20 @@
 #!/usr/bin/env python3
 """Checks that includes point one way, down through the layers, that a module's internal
 headers (its detail/ folder) are included only from that module, that the layers below the
-windows know nothing of Qt and that codecs live in formats/ only, that greylab-batch and the
+windows know nothing of Qt and that codecs live in formats/ only, each in its own folder and
+reached through that folder's one public header, that greylab-batch and the
 Python module reach the steps through session/ only, that the refusal sentences and the
 masks' list texts are each written in one place, and that the working state has no hidden
-per-thread copies. Prints every breach and exits 1 when there is one."""
+per-thread copies. Prints every breach and exits 1 when there is one.
+
+A codec's folder, formats/<codec>/, has one public header (CODEC_FOLDERS): the codec as the
+rest of formats/ reaches it. Its other headers are the codec's own, included only from the
+same folder, and from the tests and fuzz harnesses of that codec (a path under tests/ or
+fuzz/ that names it), which may test its internals. The public header is included from
+formats/ outside the other codecs' folders (codecs do not reach each other; what several
+share is in formats/detail/), from PUBLIC_HEADER_USERS (the platform's graphics for BMP:
+greylab's bitmaps hold BMP pictures and read and write BMP bytes), and from any test or fuzz
+harness. Everything else reaches the codecs through formats/' top-level headers."""
 
 import re
 import subprocess
@@ -35,8 +45,29 @@ QT_FREE = ["pixels", "imaging", "formats", "platform/graphics", "picturefiles", 
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(Q[A-Za-z]*|qt[a-z]*/[^>]*)>', re.M)
 # Codecs live in formats/ only: no file of the platform's graphics reads or writes a format
 # itself, by the look of its name or the format libraries it includes.
-CODEC_NAME = re.compile(r"(Bmp|Png|Jpeg|Tiff|Pnm)\w*(Codec|Decoder|Encoder|Reader|Writer|Session)")
-CODEC_INCLUDE = re.compile(r'^\s*#\s*include\s*<(png|jpeglib|tiffio|tiff|libexif/[^>]*)\.h>', re.M)
+CODEC_NAME = re.compile(r"(Bmp|Png|Jpeg|Tiff|Pnm|Webp|Heif|Avif|Gif|Jxl)\w*"
+                        r"(Codec|Decoder|Encoder|Reader|Writer|Session)")
+CODEC_INCLUDE = re.compile(
+    r'^\s*#\s*include\s*<(png|jpeglib|tiffio|tiff|libexif/[^>]*|webp/[^>]*|libheif/[^>]*|gif_lib|'
+    r'jxl/[^>]*)\.h>', re.M)
+# Each codec's folder and its public header; see the docstring for who may include what.
+CODEC_FOLDERS = {
+    "formats/bmp": "formats/bmp/BmpCodec.h",
+    "formats/gif": "formats/gif/GifDecoder.h",
+    "formats/heif": "formats/heif/HeifDecoder.h",
+    "formats/jpeg": "formats/jpeg/JpegDecoder.h",
+    "formats/jxl": "formats/jxl/JxlDecoder.h",
+    "formats/png": "formats/png/PngRowReader.h",
+    "formats/pnm": "formats/pnm/PnmRowReader.h",
+    "formats/tiff": "formats/tiff/TiffCodec.h",
+    "formats/webp": "formats/webp/WebpDecoder.h",
+}
+PUBLIC_HEADER_USERS = {"formats/bmp": ["platform/graphics"]}
+TESTS = ("tests/", "fuzz/")
+# A file of formats/ named after a codec lives in that codec's folder (AVIF is written by
+# the HEIF codec).
+CODEC_FILE = re.compile(r"(Bmp|Png|Jpeg|Tiff|Pnm|Webp|Heif|Avif|Gif|Jxl)")
+CODEC_FILE_FOLDER = {"Avif": "formats/heif"}
 MODULES = sorted(ALLOWED, key=len, reverse=True)  # platform/graphics before platform
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -51,6 +82,32 @@ def module_of(path):
         if path == module or path.startswith(module + "/"):
             return module
     return None
+
+
+def codec_of(path):
+    folder = path.rsplit("/", 1)[0]
+    return folder if folder in CODEC_FOLDERS else None
+
+
+def codec_breach(path, included):
+    """Why `path` may not include `included`, a header of a codec's folder; None if it may."""
+    codec = codec_of(included)
+    if codec is None or codec_of(path) == codec:
+        return None
+    public = CODEC_FOLDERS[codec]
+    name = codec.split("/")[1]
+    if included != public:
+        if path.startswith(TESTS) and name in path.lower():
+            return None
+        return f"{path}: includes {included}, the {name} codec's own header (its face is {public})"
+    if path.startswith(TESTS) or module_of(path) == "formats" and codec_of(path) is None:
+        return None
+    if any(path.startswith(user + "/") for user in PUBLIC_HEADER_USERS.get(codec, [])):
+        return None
+    own = codec_of(path)
+    if own is not None:
+        return f"{path}: the {own.split('/')[1]} codec reaches the {name} codec ({included})"
+    return f"{path}: reaches the {name} codec ({included}); go through formats/' own headers"
 
 
 def tracked(*patterns):
@@ -69,6 +126,9 @@ def main():
             target = module_of(included)
             if target is None:
                 continue  # generated headers, tests' own support, moc files
+            breach = codec_breach(path, included)
+            if breach:
+                breaches.append(breach)
             if "/detail/" in included and target != own:
                 breaches.append(f"{path}: includes {included}, internal to {target}/")
             if own is not None and target != own and target not in ALLOWED[own]:
@@ -94,6 +154,21 @@ def main():
         if module == "platform/graphics" and (CODEC_NAME.search(path) or
                                               CODEC_INCLUDE.search(texts[path])):
             breaches.append(f"{path}: a codec in platform/graphics/ (codecs live in formats/)")
+
+    folders = {p.rsplit("/", 1)[0] for p in program
+               if p.startswith("formats/") and p.count("/") == 2}
+    for folder in sorted(folders - set(CODEC_FOLDERS) - {"formats/detail"}):
+        breaches.append(f"{folder}/: a codec folder without a public header in CODEC_FOLDERS")
+    for folder, public in CODEC_FOLDERS.items():
+        if public not in texts:
+            breaches.append(f"{public}: the public header of {folder}/ is missing")
+
+    for path in program:
+        named = CODEC_FILE.search(path.rsplit("/", 1)[1])
+        if module_of(path) == "formats" and named:
+            folder = CODEC_FILE_FOLDER.get(named.group(1), "formats/" + named.group(1).lower())
+            if not path.startswith(folder + "/"):
+                breaches.append(f"{path}: a {named.group(1)} file outside {folder}/")
 
     # The working state is passed to every step; a thread_local would be a hidden one.
     for path in program:

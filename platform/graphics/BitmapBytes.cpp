@@ -1,6 +1,6 @@
 #include "platform/graphics/BitmapBytes.h"
 
-#include "formats/BmpCodec.h"
+#include "formats/bmp/BmpCodec.h"
 #include "platform/graphics/FormatFailures.h"
 
 namespace greylab {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "formats/AtomicOutputFile.h"
-#include "formats/BmpCodec.h"
 #include "formats/FileBytes.h"
 #include "formats/FileNames.h"
+#include "formats/bmp/BmpCodec.h"
 #include "platform/graphics/Exceptions.h"
 #include "platform/graphics/FormatFailures.h"
 #include "platform/graphics/TPicture.h"

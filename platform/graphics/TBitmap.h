@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/BmpPicture.h"
+#include "formats/bmp/BmpCodec.h"
 #include "pixels/PixelRows.h"
 
 namespace greylab {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/BmpCodec.h"
+#include "formats/bmp/BmpCodec.h"
 #include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/Exceptions.h"
 #include "platform/graphics/FormatFailures.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/BmpCodec.h"
 #include "formats/PictureFormatError.h"
+#include "formats/bmp/BmpCodec.h"
 #include "tests/unit/support/BmpBuilder.h"
 
 namespace greylab::formats {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "formats/BmpPicture.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace greylab::test {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "formats/BmpCodec.h"
 #include "formats/PictureFormatError.h"
+#include "formats/bmp/BmpCodec.h"
 
 namespace greylab::test {
 

@@ -1,0 +1,48 @@
+#pragma once
+// Writes a 24-bit BMP file row by row, top row first, with exactly the bytes encodeBmp
+// writes for the same picture: the same headers, rows bottom-up with zero filler. The rows
+// arrive top row first but are stored last row first, so each block of rows is placed at
+// its own offset: the target must be a file that can be written at any offset.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "formats/bmp/BmpPicture.h"
+
+namespace greylab::formats {
+
+class StreamingBmpWriter {
+  public:
+    // Writes `bytes` at `offset` of the file; failures are the caller's exceptions.
+    using PositionedWrite =
+        std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
+
+    // The header form as a picture of that form would be saved (the core form only while
+    // both sizes fit in it). Writes the headers at once; fails with PictureFormatError
+    // (Kind::TooLarge), before writing anything, for a size without pixels or when the file
+    // would pass the format's 4 GiB limit.
+    StreamingBmpWriter(int width, int height, BmpHeaderForm form, PositionedWrite write);
+
+    // The next row: 3 × width bytes of blue, green, red. std::logic_error after the last.
+    void writeRow(const std::uint8_t* bgr);
+    // Writes what is still held; std::logic_error before every row has come.
+    void finish();
+
+  private:
+    void writeBlock();
+
+    int width_;
+    int height_;
+    std::size_t stride_;
+    std::size_t pixelOffset_;
+    PositionedWrite write_;
+    int nextRow_ = 0;
+    int blockFirst_ = 0;
+    std::size_t blockCapacity_;
+    std::vector<std::uint8_t> block_;  // rows blockFirst_ … nextRow_ − 1, as stored
+};
+
+}  // namespace greylab::formats

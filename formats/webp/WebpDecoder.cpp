@@ -1,0 +1,96 @@
+#include "formats/webp/WebpDecoder.h"
+
+#include <webp/decode.h>
+
+#include <cstddef>
+#include <new>
+
+#include "formats/detail/DecodeFailure.h"
+#include "formats/detail/SampleConversion.h"
+
+namespace greylab::formats::detail {
+namespace {
+
+constexpr PictureFormat kWebp = PictureFormat::Webp;
+
+std::uint32_t littleEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// The RIFF container and every chunk in it must lie within the file's bytes before
+// libwebp is asked for anything: a file that claims more than it holds is truncated, and
+// is refused before the picture's memory is taken.
+void checkChunks(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kRiffHeader = 12;
+    constexpr std::size_t kChunkHeader = 8;
+    if (file.size() < kRiffHeader + kChunkHeader) failTruncated(kWebp);
+    const std::uint64_t riffEnd = std::uint64_t{8} + littleEndian32(file.data() + 4);
+    if (riffEnd > file.size()) failTruncated(kWebp);
+    std::uint64_t at = kRiffHeader;
+    while (at + kChunkHeader <= riffEnd) {
+        const std::uint64_t size = littleEndian32(file.data() + at + 4);
+        at += kChunkHeader + size + (size & 1);
+        if (at > riffEnd + (size & 1)) failTruncated(kWebp);
+    }
+}
+
+[[noreturn]] void fail(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY:
+            throw std::bad_alloc();
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            failTruncated(kWebp);
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            failUnsupported(kWebp, "this kind of WebP picture");
+        default:
+            failInvalid(kWebp, "its compressed picture data is damaged");
+    }
+}
+
+// The decoded picture belongs to libwebp until freed.
+struct DecodedPicture {
+    WebPDecoderConfig config{};
+    DecodedPicture() {
+        if (WebPInitDecoderConfig(&config) == 0) throw std::bad_alloc();
+    }
+    ~DecodedPicture() { WebPFreeDecBuffer(&config.output); }
+    DecodedPicture(const DecodedPicture&) = delete;
+    DecodedPicture& operator=(const DecodedPicture&) = delete;
+};
+
+}  // namespace
+
+PictureInfo decodeWebp(std::span<const std::uint8_t> file, RowSink& sink,
+                       const DecodeOptions& options) {
+    checkChunks(file);
+    DecodedPicture picture;
+    WebPDecoderConfig& config = picture.config;
+    if (const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
+        status != VP8_STATUS_OK)
+        fail(status);
+    if (config.input.has_animation != 0) failUnsupported(kWebp, "animated pictures", true);
+    checkPictureSize(kWebp, std::uint64_t(config.input.width), std::uint64_t(config.input.height),
+                     options);
+
+    const bool alpha = config.input.has_alpha != 0;
+    config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
+    if (const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+        status != VP8_STATUS_OK)
+        fail(status);
+
+    PictureInfo info;
+    info.format = kWebp;
+    info.width = config.output.width;
+    info.height = config.output.height;
+    sink.start(info);
+    const SampleLayout layout =
+        alpha ? SampleLayout{4, true, 3, false} : SampleLayout{3, true, -1, false};
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    for (int y = 0; y < info.height; ++y)
+        convertRow(rgba.rgba + std::size_t(y) * std::size_t(rgba.stride), layout, sink.row(y),
+                   info.width);
+    return info;
+}
+
+}  // namespace greylab::formats::detail
