@@ -10,7 +10,6 @@
 #include "formats/FileNames.h"
 #include "formats/PictureDecoder.h"
 #include "formats/RowSink.h"
-#include "formats/bmp/BmpCodec.h"
 #include "platform/graphics/BgrRows.h"
 #include "platform/graphics/BitmapBytes.h"
 #include "platform/graphics/FormatFailures.h"
@@ -97,8 +96,7 @@ void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuali
                       const formats::ByteSink& sink) {
     if (format == PictureFormat::Bmp) {
         encodeBmpBlocks(
-            bitmap, formats::kBmpWriteBlockBytes,
-            [&](std::span<const std::uint8_t> piece) { sink(piece.data(), piece.size()); });
+            bitmap, [&](std::span<const std::uint8_t> piece) { sink(piece.data(), piece.size()); });
         return;
     }
     withPlatformFailures([&] { encodeRows(bitmap, format, jpegQuality, sink); });

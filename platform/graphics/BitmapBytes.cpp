@@ -18,4 +18,9 @@ void encodeBmpBlocks(const TBitmap& bitmap, std::size_t blockBytes,
     withPlatformFailures([&] { formats::encodeBmpBlocks(bitmap.Contents(), blockBytes, write); });
 }
 
+void encodeBmpBlocks(const TBitmap& bitmap,
+                     const std::function<void(std::span<const std::uint8_t>)>& write) {
+    encodeBmpBlocks(bitmap, formats::kBmpWriteBlockBytes, write);
+}
+
 }  // namespace greylab

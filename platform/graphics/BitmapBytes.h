@@ -26,5 +26,8 @@ std::vector<std::uint8_t> encodeBmp(const TBitmap& bitmap);
 // about `blockBytes`. Nothing is handed over before the size checks have passed.
 void encodeBmpBlocks(const TBitmap& bitmap, std::size_t blockBytes,
                      const std::function<void(std::span<const std::uint8_t>)>& write);
+// The same in the blocks the windows' save writes.
+void encodeBmpBlocks(const TBitmap& bitmap,
+                     const std::function<void(std::span<const std::uint8_t>)>& write);
 
 }  // namespace greylab
