@@ -1,9 +1,11 @@
 #include "batch/BandedRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +19,8 @@ namespace greylab::batch {
 
 namespace {
 
+using formats::PictureRowReader;
+
 // Bands of about a mebibyte: large enough that handing one over costs nothing beside its
 // decoding, small enough that the bands in flight stay a few mebibytes however wide the
 // picture.
@@ -27,7 +31,7 @@ constexpr std::size_t kMostBandRows = 256;
 constexpr int kBandsInFlight = 4;
 
 struct Band {
-    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> pixels;  // rows of the source, 3 × width bytes each
     int rows = 0;
     bool last = false;           // no band follows
     std::exception_ptr failure;  // the reading thread's, after the band's rows
@@ -35,89 +39,77 @@ struct Band {
 
 using Bands = HandOverQueue<Band>;
 
-// The chain's output rows, written straight into bands taken from the spare ones; each band
-// is handed to the writer as it fills. Once the writer has stopped, rows go to a row of its
-// own, dropped.
-class BandFiller final : public ChainRowSink {
+// The reading thread's whole work: spare bands filled with decoded rows and handed to the
+// writer, until the last row, the first failure, or the writer stopping. A failure goes to
+// the writer after the rows before it.
+class RowReading {
   public:
-    BandFiller(std::size_t rowBytes, int bandRows, Bands& spare, Bands& filled)
-        : rowBytes_(rowBytes),
+    RowReading(PictureRowReader& source, std::size_t rowBytes, int bandRows, Bands& spare,
+               Bands& filled)
+        : source_(source),
+          rowBytes_(rowBytes),
           bandRows_(bandRows),
           spare_(spare),
-          filled_(filled),
-          dropped_(rowBytes) {}
+          filled_(filled) {}
 
-    bool stopped() const { return stopped_; }
+    // Asks the thread to stop after the row it is decoding.
+    void stop() { stopping_ = true; }
 
-    void start() { takeSpare(); }
-
-    std::uint8_t* rowFor(int) override {
-        if (stopped_) return dropped_.data();
-        return current_.pixels.data() + static_cast<std::size_t>(current_.rows) * rowBytes_;
-    }
-
-    void finished(int) override {
-        if (stopped_ || ++current_.rows < bandRows_) return;
-        filled_.put(std::move(current_));
-        takeSpare();
-    }
-
-    // The rows so far and, when reading stopped on one, the failure.
-    void end(std::exception_ptr failure) {
-        current_.last = true;
-        current_.failure = std::move(failure);
-        filled_.put(std::move(current_));
+    void operator()() {
+        Band band;
+        try {
+            while (!stopping_) {
+                std::optional<Band> next = spare_.take();
+                if (!next) return;
+                band = std::move(*next);
+                fill(band);
+                const bool last = band.last;
+                filled_.put(std::move(band));
+                if (last) return;
+            }
+        } catch (...) {
+            band.last = true;
+            band.failure = std::current_exception();
+            filled_.put(std::move(band));
+        }
     }
 
   private:
-    void takeSpare() {
-        std::optional<Band> spare = spare_.take();
-        stopped_ = !spare;
-        current_ = spare ? std::move(*spare) : Band();
-        current_.rows = 0;
+    void fill(Band& band) {
+        const int height = source_.info().height;
+        band.rows = 0;
+        while (band.rows < bandRows_ && source_.rowsRead() < height && !stopping_) {
+            source_.readRow(band.pixels.data() + static_cast<std::size_t>(band.rows) * rowBytes_);
+            ++band.rows;
+        }
+        band.last = source_.rowsRead() == height;
     }
 
+    PictureRowReader& source_;
     std::size_t rowBytes_;
     int bandRows_;
     Bands& spare_;
     Bands& filled_;
-    Band current_;
-    std::vector<std::uint8_t> dropped_;
-    bool stopped_ = false;
+    std::atomic<bool> stopping_{false};
 };
 
-// The reading thread's whole work; a failure ends it and goes to the writer with the rows
-// before it.
-void readRows(formats::PictureRowReader& source, RowChain& chain, BandFiller& filler) {
-    try {
-        filler.start();
-        std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(source.info().width));
-        while (source.rowsRead() < source.info().height && !filler.stopped()) {
-            source.readRow(row.data());
-            chain.push(row.data());
-        }
-        filler.end(nullptr);
-    } catch (...) {
-        filler.end(std::current_exception());
-    }
-}
-
-// Closes both queues before joining, so that the reading thread, whatever it waits for,
-// returns at once when the writer stops early.
+// Stops the reading and closes both queues before joining, so that the reading thread,
+// whatever it waits for, returns at once when the writer stops early.
 class ReadingThread {
   public:
-    template <typename Work>
-    ReadingThread(Bands& spare, Bands& filled, Work work)
-        : spare_(spare), filled_(filled), thread_(std::move(work)) {}
+    ReadingThread(RowReading& reading, Bands& spare, Bands& filled)
+        : reading_(reading), spare_(spare), filled_(filled), thread_(std::ref(reading)) {}
     ReadingThread(const ReadingThread&) = delete;
     ReadingThread& operator=(const ReadingThread&) = delete;
     ~ReadingThread() {
+        reading_.stop();
         spare_.close();
         filled_.close();
         thread_.join();
     }
 
   private:
+    RowReading& reading_;
     Bands& spare_;
     Bands& filled_;
     std::thread thread_;
@@ -125,7 +117,7 @@ class ReadingThread {
 
 }  // namespace
 
-void runRowsInBands(formats::PictureRowReader& source, const StepPlan& plan,
+void runRowsInBands(PictureRowReader& source, const StepPlan& plan,
                     formats::PictureFileWriter& destination) {
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(source.info().width);
     const int bandRows =
@@ -137,17 +129,20 @@ void runRowsInBands(formats::PictureRowReader& source, const StepPlan& plan,
         band.pixels.resize(rowBytes * static_cast<std::size_t>(bandRows));
         spare.put(std::move(band));
     }
-    BandFiller filler(rowBytes, bandRows, spare, filled);
+    // The steps run on this thread, beside the encoder: decoding alone costs about what the
+    // steps and the encoding cost together.
+    RowHandOff toDestination(rowBytes, [&](const std::uint8_t* bgr) { destination.writeRow(bgr); });
     RowChain chain(source.info().width, source.info().height, plan, RowChain::Output::Bgr24,
-                   filler);
+                   toDestination);
+    RowReading reading(source, rowBytes, bandRows, spare, filled);
     // Declared last, so that it is joined before anything it uses is destroyed.
-    const ReadingThread reading(spare, filled, [&] { readRows(source, chain, filler); });
+    const ReadingThread readingThread(reading, spare, filled);
     for (;;) {
         std::optional<Band> band = filled.take();
         // Only this thread closes the queues, so a band always comes.
         if (!band) throw std::logic_error("the reading thread stopped without a last band");
         for (int r = 0; r < band->rows; ++r)
-            destination.writeRow(band->pixels.data() + static_cast<std::size_t>(r) * rowBytes);
+            chain.push(band->pixels.data() + static_cast<std::size_t>(r) * rowBytes);
         if (band->failure) std::rethrow_exception(band->failure);
         if (band->last) return;
         spare.put(std::move(*band));

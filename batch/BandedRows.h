@@ -1,6 +1,6 @@
 #pragma once
-// A streamed picture's rows on two threads: a reading thread decodes the rows and runs the
-// chain on them, a band of rows at a time, while the calling thread encodes the bands before
+// A streamed picture's rows on two threads: a reading thread decodes the rows, a band of rows
+// at a time, while the calling thread runs the steps on the bands before them and encodes
 // them, in order. A few bands are in flight, so memory still grows with the width only.
 // The result is the one-thread loop's, byte for byte, and so is the failure: the rows before
 // the first failure are written in order, each row read before the rows after it are
