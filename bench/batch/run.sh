@@ -60,7 +60,9 @@ for i in $(seq -f %03g 1 99); do cp "$work/many/p000.bmp" "$work/many/p$i.bmp"; 
 greylab_large="$batch --steps grey,filter=smooth,threshold=128 -o $work/large-greylab.bmp $work/large.bmp"
 magick_large="$convert $work/large.bmp -grayscale Average -define convolve:scale=! \
 -morphology Convolve 3x3:1,1,1,1,1,1,1,1,1 -threshold 50% -type TrueColor BMP3:$work/large-magick.bmp"
-jobs1="$batch --steps grey,filter=smooth,threshold=128 -j 1 -d $work/out-j1 $work/many/*.bmp"
+# --jobs 1 alone would read and write each file on two threads (one file at a time leaves a
+# processor idle); held to one thread, it is the one-processor run the two jobs are against.
+jobs1="env GREYLAB_BATCH_ROW_THREADS=1 $batch --steps grey,filter=smooth,threshold=128 -j 1 -d $work/out-j1 $work/many/*.bmp"
 jobs2="$batch --steps grey,filter=smooth,threshold=128 -j 2 -d $work/out-j2 $work/many/*.bmp"
 
 time_commands() {  # JSON-FILE NAME COMMAND [NAME COMMAND]...
