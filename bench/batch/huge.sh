@@ -9,7 +9,8 @@
 # the sum of its steps' times and the largest of their peaks). The goals: greylab-batch at
 # most 0.8x vips's time and at most its memory.
 # Usage: bench/batch/huge.sh [path/to/greylab-batch]
-# Environment: SIDE (default 100000), KINDS (default "png tiff"), BENCH_DIR (scratch folder on
+# Environment: SIDE (default 100000), TILE (the tile's side, default 256; TILE=SIDE with
+# KINDS=png makes one picture of noise, nothing repeated), KINDS (default "png tiff"), BENCH_DIR (scratch folder on
 # disk, default a new temporary one, removed afterwards; at SIDE=100000 it needs about 60 GB,
 # most of it vips's two .v files and the TIFF), BASELINE (another greylab-batch, such as a
 # build of an earlier version, timed alongside).
@@ -25,6 +26,7 @@ if [ -z "$batch" ]; then
 fi
 [ -x "$batch" ] || { echo "huge.sh: build greylab-batch first or pass its path" >&2; exit 2; }
 side="${SIDE:-100000}"
+tile="${TILE:-256}"
 kinds="${KINDS:-png tiff}"
 baseline="${BASELINE:-}"
 
@@ -44,7 +46,7 @@ echo "== machine: $(nproc) processors; load average before: $(cut -d' ' -f1-3 /p
 echo "== greylab-batch: $batch"
 [ -n "$baseline" ] && echo "== baseline: $baseline"
 echo "== vips: $(vips --version)"
-echo "== $side x $side, in $work"
+echo "== $side x $side, tiles of $tile x $tile, in $work"
 
 measure() {  # NAME KIND COMMAND...: one run, its wall time and peak resident set recorded
   local name="$1" kind="$2"
@@ -65,7 +67,7 @@ for kind in $kinds; do
   echo
   echo "== making $input"
   start=$(date +%s)
-  python3 "$here/make_tiled.py" "$kind" "$input" "$side"
+  python3 "$here/make_tiled.py" "$kind" "$input" "$side" "$tile"
   echo "made in $(($(date +%s) - start)) s, $(du -h "$input" | cut -f1)"
   steps=grey,filter=smooth,threshold=128
   measure greylab-batch "$kind" "$batch" --steps "$steps" -o "$work/out-greylab.$extension" "$input"

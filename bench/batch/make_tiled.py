@@ -1,31 +1,32 @@
 #!/usr/bin/env python3
-"""Writes a picture of SIDE x SIDE pixels made of one 256 x 256 tile repeated, as a
-PNG (8-bit RGB, zlib level 1) or as a tiled BigTIFF (256 x 256 tiles, deflate), a row or a
-tile at a time, so that a 100000 x 100000 picture never has to be held in memory. Every
-tile of the TIFF holds the same pixels: one compressed tile is written once for each.
+"""Writes a picture of SIDE x SIDE pixels made of one TILE x TILE tile repeated (default
+256), as a PNG (8-bit RGB, zlib level 1) or as a tiled BigTIFF (TILE x TILE tiles, deflate),
+a row or a tile at a time, so that a 100000 x 100000 picture never has to be held in memory.
+Every tile of the TIFF holds the same pixels: one compressed tile is written once for each.
+A tile as large as the picture makes a picture of noise that nothing repeats in.
 
-Usage: make_tiled.py png|tiff OUTPUT SIDE"""
+Usage: make_tiled.py png|tiff OUTPUT SIDE [TILE]"""
 
 import random
 import struct
 import sys
 import zlib
 
-TILE = 256
+DEFAULT_TILE = 256
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
-def make_tile():
-    """A diagonal gradient with a little noise in each channel: the threshold at 128 cuts
-    every tile, and the noise keeps the tiles from compressing to nothing."""
+def make_tile(tile):
+    """A diagonal gradient with noise in the low bits of each channel: the threshold at 128
+    cuts every tile, and the noise keeps the tiles from compressing to nothing. Whole rows
+    are worked as integers, so that a tile of thousands of pixels takes seconds."""
     rng = random.Random(2026)
+    mask = int.from_bytes(b"\x0f" * 3 * tile, "big")
     rows = []
-    for y in range(TILE):
-        row = bytearray()
-        for x in range(TILE):
-            base = (x + y) // 2
-            row += bytes(max(0, min(255, base + rng.randrange(-6, 7))) for _ in range(3))
-        rows.append(bytes(row))
+    for y in range(tile):
+        base = bytes(((x + y) * 255 // (2 * tile)) for x in range(tile) for _ in range(3))
+        noise = int.from_bytes(rng.randbytes(3 * tile), "big") & mask
+        rows.append((int.from_bytes(base, "big") ^ noise).to_bytes(3 * tile, "big"))
     return rows
 
 
@@ -34,7 +35,7 @@ def png_chunk(kind, data):
 
 
 def write_png(path, tile, side):
-    whole = -(-side // TILE)
+    whole = -(-side // len(tile))
     rows = [b"\0" + (row * whole)[:3 * side] for row in tile]
     with open(path, "wb") as f:
         f.write(PNG_SIGNATURE)
@@ -42,7 +43,7 @@ def write_png(path, tile, side):
         packer = zlib.compressobj(1)
         pending, size = [], 0
         for y in range(side):
-            piece = packer.compress(rows[y % TILE])
+            piece = packer.compress(rows[y % len(tile)])
             pending.append(piece)
             size += len(piece)
             if size > 1 << 20:
@@ -55,7 +56,8 @@ def write_png(path, tile, side):
 
 def write_bigtiff(path, tile, side):
     compressed = zlib.compress(b"".join(tile), 6)
-    across = -(-side // TILE)
+    size = len(tile)
+    across = -(-side // size)
     count = across * across
     with open(path, "wb") as f:
         f.write(b"II+\0" + struct.pack("<HHQ", 8, 0, 0))
@@ -69,7 +71,7 @@ def write_bigtiff(path, tile, side):
         # Values that fit in an entry's eight bytes stand in it, not at an offset.
         entries = [(256, 4, 1, side), (257, 4, 1, side),
                    (258, 3, 3, struct.pack("<3Hxx", 8, 8, 8)), (259, 3, 1, 8), (262, 3, 1, 2),
-                   (277, 3, 1, 3), (284, 3, 1, 1), (322, 4, 1, TILE), (323, 4, 1, TILE),
+                   (277, 3, 1, 3), (284, 3, 1, 1), (322, 4, 1, size), (323, 4, 1, size),
                    (324, 16, count, first if count == 1 else arrays),
                    (325, 16, count, len(compressed) if count == 1 else arrays + 8 * count)]
         f.write(struct.pack("<Q", len(entries)))
@@ -81,12 +83,13 @@ def write_bigtiff(path, tile, side):
         f.write(struct.pack("<Q", ifd))
 
 
-def main(kind, path, side):
-    tile = make_tile()
-    {"png": write_png, "tiff": write_bigtiff}[kind](path, tile, int(side))
+def main(kind, path, side, tile=DEFAULT_TILE):
+    side = int(side)
+    rows = make_tile(min(int(tile), side))
+    {"png": write_png, "tiff": write_bigtiff}[kind](path, rows, side)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     main(*sys.argv[1:])
