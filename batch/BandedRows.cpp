@@ -64,7 +64,8 @@ class RowReading {
                 band = std::move(*next);
                 fill(band);
                 const bool last = band.last;
-                filled_.put(std::move(band));
+                // Left empty, so that a failure to hand it over sends no rows twice.
+                filled_.put(std::exchange(band, Band()));
                 if (last) return;
             }
         } catch (...) {
