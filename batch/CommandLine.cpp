@@ -282,7 +282,9 @@ Options:
                           default: 92 for JPEG, lossless WebP and AVIF
       --files-from FILE   also read input names from FILE, one a line ("-": standard
                           input); empty lines are skipped
-  -j, --jobs N            process N files at a time (default: one per processor)
+  -j, --jobs N            process N files at a time (default: one per processor);
+                          with fewer files at a time than processors, each file is
+                          read and written on two threads
   -h, --help              show this help and exit
   -V, --version           show the version and exit
 

@@ -16,8 +16,8 @@ namespace {
 
 Refusal run(const FileJob& job) {
     if (job.path != ProcessingPath::Whole) {
-        if (const std::optional<Refusal> streamed =
-                streamFile(job.input, job.output, planSteps(job.steps), job.jpegQuality))
+        if (const std::optional<Refusal> streamed = streamFile(
+                job.input, job.output, planSteps(job.steps), job.jpegQuality, job.rowThreads))
             return *streamed;
     }
     if (job.path == ProcessingPath::Streamed)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/OutputPaths.h"
+#include "batch/StreamedFile.h"
 #include "formats/PictureEncoder.h"
 #include "session/Steps.h"
 
@@ -25,6 +26,7 @@ struct FileJob {
     std::vector<Step> steps;
     int jpegQuality = formats::kDefaultJpegQuality;
     ProcessingPath path = ProcessingPath::Auto;
+    RowThreads rowThreads = RowThreads::One;  // when the file is streamed
 };
 
 // Returns nothing on success, otherwise the text the windows would show for the failure:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch/BandedRows.h"
 #include "batch/OutputFiles.h"
 #include "batch/PictureLoading.h"
 #include "formats/FileDescriptor.h"
@@ -42,10 +43,24 @@ bool everyPixelGrey(PictureRowReader& source) {
     return true;
 }
 
+// Every row read, run through the steps and written, one after the other.
+void runRows(PictureRowReader& source, const StepPlan& plan,
+             formats::PictureFileWriter& destination) {
+    RowHandOff toDestination(3 * static_cast<std::size_t>(source.info().width),
+                             [&](const std::uint8_t* bgr) { destination.writeRow(bgr); });
+    RowChain pipeline(source.info().width, source.info().height, plan, RowChain::Output::Bgr24,
+                      toDestination);
+    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(source.info().width));
+    for (int y = 0; y < source.info().height; ++y) {
+        source.readRow(row.data());
+        pipeline.push(row.data());
+    }
+}
+
 }  // namespace
 
 std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& target,
-                                  const StepPlan& plan, int jpegQuality) {
+                                  const StepPlan& plan, int jpegQuality, RowThreads threads) {
     if (input == kStandardStream || target.toStandardOutput()) return std::nullopt;
     const FileDescriptor file(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return std::nullopt;
@@ -81,15 +96,10 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
         readToEnd(*source, 0);
         std::rethrow_exception(failure);
     }
-    RowHandOff toDestination(3 * static_cast<std::size_t>(source->info().width),
-                             [&](const std::uint8_t* bgr) { destination->writeRow(bgr); });
-    RowChain pipeline(source->info().width, source->info().height, plan, RowChain::Output::Bgr24,
-                      toDestination);
-    std::vector<std::uint8_t> row(3 * static_cast<std::size_t>(source->info().width));
-    for (int y = 0; y < source->info().height; ++y) {
-        source->readRow(row.data());
-        pipeline.push(row.data());
-    }
+    if (threads == RowThreads::Two)
+        runRowsInBands(*source, plan, *destination);
+    else
+        runRows(*source, plan, *destination);
     destination->finish();
     return Refusal();
 }

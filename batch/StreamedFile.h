@@ -14,12 +14,17 @@
 
 namespace greylab::batch {
 
+// How many threads work on one streamed file's rows: One reads, runs the steps and writes
+// each row in turn; Two reads and runs the steps on one thread while the calling thread
+// writes, a band of rows behind. The bytes written and the failures are the same.
+enum class RowThreads { One, Two };
+
 // Nothing, with nothing read or written, when the input or output is not one the path
 // takes (standard input or output, another format, a BMP of another depth or a damaged
 // one, a name that cannot be opened): the whole-picture path then processes the file and
 // gives its message. Otherwise the plan's refusal, with nothing written, or no refusal once
 // the result is written. Throws the file's failure.
 std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& target,
-                                  const StepPlan& plan, int jpegQuality);
+                                  const StepPlan& plan, int jpegQuality, RowThreads threads);
 
 }  // namespace greylab::batch

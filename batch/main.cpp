@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "batch/ParallelFor.h"
 #include "batch/ProcessFile.h"
 #include "batch/ProgressBar.h"
+#include "batch/RowThreadsRule.h"
 #include "batch/UsageError.h"
 
 namespace {
@@ -36,12 +38,13 @@ int run(const BatchOptions& options) {
     const std::size_t count = options.inputs.size();
     const std::size_t jobs =
         options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : defaultJobs();
+    const RowThreads rowThreads = rowThreadsFor(std::min(jobs, count), defaultJobs());
 
     ProgressBar progress(stderr, count, isatty(STDERR_FILENO) == 1);
     std::atomic<std::size_t> failures{0};
     parallelFor(count, jobs, [&](std::size_t i) {
         const std::string& input = options.inputs[i];
-        const FileJob job{input, outputs[i], options.steps, options.jpegQuality, path};
+        const FileJob job{input, outputs[i], options.steps, options.jpegQuality, path, rowThreads};
         if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);

@@ -11,7 +11,7 @@
 #      a PNG: decoded, grey tone, smoothing mask, threshold, encoded in its own format,
 #      against ImageMagick on one thread and vips (Debian: libvips-tools) on one thread
 #      and on its default number of threads (goals: at most 0.25x ImageMagick's time and
-#      at most 1.0x vips's, one thread each). The vips command line runs one operation a
+#      at most 1.0x vips's, one thread each: greylab-batch's file is held to one thread). The vips command line runs one operation a
 #      process, so its steps hand over through .v files in memory (/dev/shm).
 #   4. the same picture as a HEIC (heif-enc, quality 90) and as a lossy WebP (cwebp,
 #      quality 90): decoded and written raw, greylab-batch to a PPM and vips to its own .v
@@ -60,7 +60,9 @@ for i in $(seq -f %03g 1 99); do cp "$work/many/p000.bmp" "$work/many/p$i.bmp"; 
 greylab_large="$batch --steps grey,filter=smooth,threshold=128 -o $work/large-greylab.bmp $work/large.bmp"
 magick_large="$convert $work/large.bmp -grayscale Average -define convolve:scale=! \
 -morphology Convolve 3x3:1,1,1,1,1,1,1,1,1 -threshold 50% -type TrueColor BMP3:$work/large-magick.bmp"
-jobs1="$batch --steps grey,filter=smooth,threshold=128 -j 1 -d $work/out-j1 $work/many/*.bmp"
+# --jobs 1 alone would read and write each file on two threads (one file at a time leaves a
+# processor idle); held to one thread, it is the one-processor run the two jobs are against.
+jobs1="env GREYLAB_BATCH_ROW_THREADS=1 $batch --steps grey,filter=smooth,threshold=128 -j 1 -d $work/out-j1 $work/many/*.bmp"
 jobs2="$batch --steps grey,filter=smooth,threshold=128 -j 2 -d $work/out-j2 $work/many/*.bmp"
 
 time_commands() {  # JSON-FILE NAME COMMAND [NAME COMMAND]...
@@ -122,7 +124,8 @@ $scratch/smooth.v $work/smooth.mat && env $1 vips relational_const $scratch/smoo
     echo
     echo "== one 24-megapixel photo-like picture as .$kind"
     time_commands "$work/photo-$kind.json" \
-      greylab-batch "$batch --steps grey,filter=smooth,threshold=128 -o $work/photo-greylab.$kind $photo" \
+      greylab-batch "env GREYLAB_BATCH_ROW_THREADS=1 $batch --steps grey,filter=smooth,threshold=128 \
+-o $work/photo-greylab.$kind $photo" \
       imagemagick-1 "env MAGICK_THREAD_LIMIT=1 $convert $photo -grayscale Average \
 -define convolve:scale=! -morphology Convolve 3x3:1,1,1,1,1,1,1,1,1 -threshold 50% -quality 92 \
 $work/photo-magick.$kind" \

@@ -45,13 +45,18 @@ def expected(rows, steps):
     return run_steps(rows, spelled) if spelled else rows
 
 
-def run_batch(*args, path=None, stdin=subprocess.DEVNULL, cwd=None, timeout=300):
-    """Runs greylab-batch; `path` chooses the processing path (whole, streamed) by the
-    environment variable the program reads for its tests."""
+def run_batch(*args, path=None, row_threads=None, stdin=subprocess.DEVNULL, cwd=None,
+              timeout=300):
+    """Runs greylab-batch; `path` chooses the processing path (whole, streamed) and
+    `row_threads` how many threads a streamed file's rows get (1, 2), by the environment
+    variables the program reads for its tests."""
     env = dict(os.environ)
     env.pop("GREYLAB_BATCH_PATH", None)
+    env.pop("GREYLAB_BATCH_ROW_THREADS", None)
     if path is not None:
         env["GREYLAB_BATCH_PATH"] = path
+    if row_threads is not None:
+        env["GREYLAB_BATCH_ROW_THREADS"] = str(row_threads)
     kwargs = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
     return subprocess.run([EXE, *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           cwd=cwd, env=env, timeout=timeout, **kwargs)

@@ -3,8 +3,10 @@
 awkward sizes (one to three rows or columns, sizes a 3x3 mask cannot filter), for every
 mask, for chains of several masks and thresholds, from 24-bit BMP (bottom-up, top-down,
 core header), PNG, PNM and upright JPEG, into every output format; and the same messages for refused
-steps. GREYLAB_BATCH_PATH=streamed makes the program fail any file the streaming path does
-not take, so a run that succeeds has streamed every file.
+steps and damaged rows. GREYLAB_BATCH_PATH=streamed makes the program fail any file the
+streaming path does not take, so a run that succeeds has streamed every file. The streaming
+path runs with its rows on one thread and on two (GREYLAB_BATCH_ROW_THREADS), whatever the
+number of processors.
 
 Usage: test_streaming.py PATH/TO/greylab-batch [unittest arguments]"""
 
@@ -15,6 +17,8 @@ from support import BatchTest, read_picture, run_batch
 from oracle import bmp, png
 from oracle.rules import MASKS
 
+# (processing path, threads a streamed file's rows get) of each run compared.
+RUNS = (("streamed", 1), ("streamed", 2), ("whole", None))
 WIDTHS = (1, 2, 3, 4, 5, 17)
 HEIGHTS = (1, 2, 3, 4, 6)
 
@@ -70,17 +74,24 @@ class StreamingTest(BatchTest):
         self.pictures[name] = rows
 
     def run_both(self, steps, *output_args):
-        """Both paths over every input; returns the two output folders."""
+        """Both paths over every input, the streaming one with one and with two threads a
+        file; returns the output folders, the whole path's last."""
         inputs = [self.dir / "in" / name for name in self.pictures]
         folders = []
-        for path in ("streamed", "whole"):
-            out = self.dir / f"out-{path}"
+        for path, threads in RUNS:
+            out = self.dir / f"out-{path}-{threads}"
             args = ["--steps", ",".join(steps)] if steps else []
-            result = run_batch(*args, *output_args, "-j", "2", "-d", out, *inputs, path=path)
+            result = run_batch(*args, *output_args, "-j", "2", "-d", out, *inputs, path=path,
+                               row_threads=threads)
             self.assert_exit(result, 0)
             self.assertEqual(result.stderr, b"")
             folders.append(out)
         return folders
+
+    def assert_all_same_files(self, folders):
+        *streamed, whole = folders
+        for folder in streamed:
+            self.assert_same_files(folder, whole)
 
     def assert_same_files(self, streamed, whole):
         names = sorted(p.name for p in whole.iterdir())
@@ -93,8 +104,9 @@ class StreamingTest(BatchTest):
             for output_args in ([], ["--format", "bmp"], ["--format", "png"],
                                 ["--format", "pnm"]):
                 with self.subTest(steps=",".join(steps), output=output_args):
-                    streamed, whole = self.run_both(steps, *output_args)
-                    self.assert_same_files(streamed, whole)
+                    folders = self.run_both(steps, *output_args)
+                    self.assert_all_same_files(folders)
+                    streamed = folders[0]
                     if output_args == ["--format", "bmp"]:
                         for name, rows in self.pictures.items():
                             got = read_picture((streamed / name).with_suffix(".bmp").read_bytes())
@@ -104,19 +116,51 @@ class StreamingTest(BatchTest):
         for steps in ([], ["grey", "filter=sobel-y", "threshold=9"]):
             for output_args in (["--format", "jpeg", "--quality", "75"], ["--format", "tiff"]):
                 with self.subTest(steps=",".join(steps), output=output_args):
-                    self.assert_same_files(*self.run_both(steps, *output_args))
+                    self.assert_all_same_files(self.run_both(steps, *output_args))
 
     def test_refusals_say_the_same_on_both_paths(self):
         inputs = [self.dir / "in" / name for name in self.pictures]
         for steps in (["threshold=5"], ["filter=smooth", "grey"], ["grey", "grey", "filter=1"]):
             with self.subTest(steps=",".join(steps)):
                 messages = []
-                for path in ("streamed", "whole"):
-                    out = self.dir / f"refused-{path}"
-                    result = run_batch("--steps", ",".join(steps), "-d", out, *inputs, path=path)
+                for path, threads in RUNS:
+                    out = self.dir / f"refused-{path}-{threads}"
+                    result = run_batch("--steps", ",".join(steps), "-d", out, *inputs, path=path,
+                                       row_threads=threads)
                     messages.append((result.returncode, sorted(result.stderr.decode().splitlines()),
                                      sorted(p.name for p in out.iterdir())))
-                self.assertEqual(messages[0], messages[1])
+                self.assertEqual(messages[1:], messages[:-1])
+
+    def test_rows_damaged_late_fail_as_on_the_whole_path_and_write_nothing(self):
+        """A picture tall enough for several bands, cut or spoilt after most of its rows:
+        the rows before the damage have already gone to the encoder when it is found, yet
+        the message is the whole path's and the earlier result under that name stays."""
+        rows = support.random_picture(16, 1200, seed=5)
+        whole_png = png_rgb(rows)
+        spoilt = bytearray(whole_png)
+        spoilt[-40] ^= 0xFF  # inside the last IDAT's data: its checksum no longer matches
+        damaged = {
+            "cut.png": whole_png[:len(whole_png) * 9 // 10],
+            "spoilt.png": bytes(spoilt),
+            "cut.ppm": support.as_ppm(rows)[:-1000],
+        }
+        for name, data in damaged.items():
+            source = self.write(f"damaged/{name}", data)
+            for steps in (["grey", "filter=smooth", "threshold=128"], []):
+                outcomes = []
+                for path, threads in RUNS:
+                    with self.subTest(file=name, steps=steps, path=path, threads=threads):
+                        folder = f"out-damaged/{name}-{len(steps)}-{path}-{threads}"
+                        target = self.write(f"{folder}/{name}", b"previous")
+                        args = ["--steps", ",".join(steps)] if steps else []
+                        result = run_batch(*args, "-o", target, source, path=path,
+                                           row_threads=threads)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        # Nothing half written is left beside it either.
+                        self.assertEqual(target.read_bytes(), b"previous")
+                        self.assertEqual([p.name for p in target.parent.iterdir()], [name])
+                        outcomes.append(result.stderr.decode().replace(str(source), "INPUT"))
+                self.assertEqual(outcomes[1:], outcomes[:-1], (name, steps))
 
 
 if __name__ == "__main__":
