@@ -8,6 +8,7 @@
 
 #include "batch/OutputPaths.h"
 #include "formats/PictureEncoder.h"
+#include "pixels/BlockPool.h"
 #include "session/Steps.h"
 
 namespace greylab::batch {
@@ -25,6 +26,7 @@ struct FileJob {
     std::vector<Step> steps;
     int jpegQuality = formats::kDefaultJpegQuality;
     ProcessingPath path = ProcessingPath::Auto;
+    BlockPool* blocks = nullptr;  // the worker's, for the working state's matrices
 };
 
 // Returns nothing on success, otherwise the text the windows would show for the failure:

@@ -27,7 +27,7 @@ bool ImageState::CurrentMaskTimesNine() const {
 
 ByteMatrix& ImageState::WritableGreyMatrix() {
     if (filterSelectionPending_) {
-        ByteMatrix filtered(greyMatrix_.rows(), greyMatrix_.cols());
+        ByteMatrix filtered(greyMatrix_.rows(), greyMatrix_.cols(), blocks_);
         filter3x3(greyMatrix_, greyMatrix_.rows(), greyMatrix_.cols(), CurrentMask().data(),
                   CurrentMaskTimesNine(), filtered);
         FilterMatrix = std::move(filtered);
