@@ -14,9 +14,9 @@
 
 namespace greylab::batch {
 
-// `blocks`: the worker's pool, for the working state's matrices.
 // The first step refused, with nothing written; otherwise no refusal, and the result is
-// written. Throws the file's failures: the picture's and the output's.
+// written. Throws the file's failures: the picture's and the output's. The working state's
+// matrices take their blocks from `blocks`, the worker's pool.
 Refusal processWholePicture(const std::string& input, const OutputTarget& target,
                             const std::vector<Step>& steps, int jpegQuality,
                             BlockPool* blocks = nullptr);

@@ -5,7 +5,7 @@
 // (WorkingState, ui/Unit1.h); greylab-batch and the Python module make one for each picture
 // they process, so any number of them can be worked on at once, on any threads. Its
 // matrices take their blocks from the pool of whoever works with it (the windows, a
-// greylab-batch worker, a Python call), which outlives the pictures it serves.
+// greylab-batch worker, a Python call), so that pictures of one size reuse them.
 
 #include <array>
 #include <cstdint>
