@@ -27,15 +27,15 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS) -LE e2e --no-tests=error
 
-# greylab-batch runs files on several threads over a shared allocation cache, each with a
-# working state of its own: its tests, the allocator's and the two-states test under
+# greylab-batch runs files on several threads, each with a working state and a pool of
+# pixel blocks of its own: its tests, the allocator's and the two-states test under
 # ThreadSanitizer.
 test-tsan:
 	scripts/install-deps.sh base test tsan
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target greylab-batch pixels_large_buffer_test \
 	  session_two_states_test session_row_chain_test
-	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer|TwoWorkingStates|RowChain" --no-tests=error
+	ctest --preset tsan -j $(JOBS) -R "^batch\.|LargeBuffer|BlockPool|TwoWorkingStates|RowChain" --no-tests=error
 
 # The house rules: formatting, layering, and clang-tidy over the production code.
 lint:

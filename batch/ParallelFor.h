@@ -1,7 +1,8 @@
 #pragma once
-// Runs work(0) … work(count − 1) on up to `workers` threads. Each thread takes the next
-// index from a shared counter, so a slow item never holds back items queued behind it.
-// `work` must not throw.
+// Runs work(worker, 0) … work(worker, count − 1) on up to `workers` threads. Each thread
+// makes its own worker (makeWorker(), on that thread), which lasts while the thread runs,
+// and takes the next index from a shared counter, so a slow item never holds back items
+// queued behind it. `work` must not throw.
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +12,12 @@
 
 namespace greylab::batch {
 
-template <typename Work>
-void parallelFor(std::size_t count, std::size_t workers, Work work) {
+template <typename MakeWorker, typename Work>
+void parallelFor(std::size_t count, std::size_t workers, MakeWorker makeWorker, Work work) {
     std::atomic<std::size_t> next{0};
     auto drain = [&] {
-        for (std::size_t i = next++; i < count; i = next++) work(i);
+        auto worker = makeWorker();
+        for (std::size_t i = next++; i < count; i = next++) work(worker, i);
     };
     const std::size_t threads =
         std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(count, 1));

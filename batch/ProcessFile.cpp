@@ -22,7 +22,7 @@ Refusal run(const FileJob& job) {
     }
     if (job.path == ProcessingPath::Streamed)
         throw Exception("cannot be streamed (GREYLAB_BATCH_PATH=streamed)");
-    return processWholePicture(job.input, job.output, job.steps, job.jpegQuality);
+    return processWholePicture(job.input, job.output, job.steps, job.jpegQuality, job.blocks);
 }
 
 // The failure as the error box would show it. Only copying a message can fail here, when

@@ -9,6 +9,7 @@
 #include "batch/OutputPaths.h"
 #include "batch/StreamedFile.h"
 #include "formats/PictureEncoder.h"
+#include "pixels/BlockPool.h"
 #include "session/Steps.h"
 
 namespace greylab::batch {
@@ -27,6 +28,7 @@ struct FileJob {
     int jpegQuality = formats::kDefaultJpegQuality;
     ProcessingPath path = ProcessingPath::Auto;
     RowThreads rowThreads = RowThreads::One;  // when the file is streamed
+    BlockPool* blocks = nullptr;              // the worker's, for the working state's matrices
 };
 
 // Returns nothing on success, otherwise the text the windows would show for the failure:

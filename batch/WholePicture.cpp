@@ -8,11 +8,11 @@
 namespace greylab::batch {
 
 Refusal processWholePicture(const std::string& input, const OutputTarget& target,
-                            const std::vector<Step>& steps, int jpegQuality) {
+                            const std::vector<Step>& steps, int jpegQuality, BlockPool* blocks) {
     LoadedPicture loaded = loadPicture(input);
     TPicture picture;
     picture.Assign(std::move(loaded.bitmap));
-    ImageState state;  // each file starts from the state at program start
+    ImageState state(blocks);  // each file starts from the state at program start
     if (const Refusal refusal = runSteps(state, picture, steps)) return refusal;
     savePicture(picture.Bitmap(), target, target.format.value_or(loaded.format), jpegQuality);
     return {};

@@ -18,6 +18,7 @@
 #include "batch/ProgressBar.h"
 #include "batch/RowThreadsRule.h"
 #include "batch/UsageError.h"
+#include "pixels/BlockPool.h"
 
 namespace {
 
@@ -42,9 +43,12 @@ int run(const BatchOptions& options) {
 
     ProgressBar progress(stderr, count, isatty(STDERR_FILENO) == 1);
     std::atomic<std::size_t> failures{0};
-    parallelFor(count, jobs, [&](std::size_t i) {
+    // Each worker reuses the blocks of its own files, which are often of one size.
+    const auto makeWorker = [] { return greylab::BlockPool(); };
+    parallelFor(count, jobs, makeWorker, [&](greylab::BlockPool& blocks, std::size_t i) {
         const std::string& input = options.inputs[i];
-        const FileJob job{input, outputs[i], options.steps, options.jpegQuality, path, rowThreads};
+        const FileJob job{input, outputs[i], options.steps, options.jpegQuality,
+                          path,  rowThreads, &blocks};
         if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);

@@ -1,8 +1,8 @@
 // The pixel memory of an open: a block the size of a 24 MP picture's rows (72 MB) or of
 // its grey matrix (24 MB) is taken and every byte written once, as the decoder and the
-// grey tone do. Fresh pages (reuse turned off, as before blocks were kept) beside a block
-// kept from the previous round, cleared or, for a caller that writes every byte anyway,
-// not cleared.
+// grey tone do. Fresh pages (no pool, as before blocks were kept) beside a block kept by
+// the pool from the previous round, cleared or, for a caller that writes every byte
+// anyway, not cleared.
 
 #include <benchmark/benchmark.h>
 
@@ -18,17 +18,16 @@ namespace {
 enum class Pages { Fresh, ReusedZeroed, ReusedUnspecified };
 
 void takeAndFill(benchmark::State& state, std::size_t bytes, Pages pages) {
-    const std::size_t savedLimit = LargeBuffer::reuseLimit();
-    LargeBuffer::setReuseLimit(pages == Pages::Fresh ? 0 : savedLimit);
+    BlockPool blocks;
+    BlockPool* const pool = pages == Pages::Fresh ? nullptr : &blocks;
     const auto contents = pages == Pages::ReusedUnspecified ? LargeBuffer::Contents::Unspecified
                                                             : LargeBuffer::Contents::Zeroed;
     for (auto _ : state) {
-        LargeBuffer block(bytes, contents);
+        LargeBuffer block(bytes, contents, pool);
         std::memset(block.data(), 0x5A, block.size());
         benchmark::DoNotOptimize(block.data());
         benchmark::ClobberMemory();
     }
-    LargeBuffer::setReuseLimit(savedLimit);
 }
 
 const char* label(Pages pages) {

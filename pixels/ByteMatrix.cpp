@@ -6,12 +6,12 @@
 
 namespace greylab {
 
-ByteMatrix::ByteMatrix(int rows, int cols) {
+ByteMatrix::ByteMatrix(int rows, int cols, BlockPool* pool) {
     if (rows < 0 || cols < 0) throw std::bad_alloc();
     const auto h = static_cast<std::size_t>(rows);
     const auto w = static_cast<std::size_t>(cols);
     if (w != 0 && h > SIZE_MAX / w) throw std::bad_alloc();
-    block_ = LargeBuffer(h * w);
+    block_ = LargeBuffer(h * w, LargeBuffer::Contents::Zeroed, pool);
     rowPointers_.resize(h);
     for (std::size_t i = 0; i < h; ++i) rowPointers_[i] = block_.data() + i * w;
     rows_ = rows;

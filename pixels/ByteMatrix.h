@@ -13,8 +13,9 @@ namespace greylab {
 class ByteMatrix {
   public:
     ByteMatrix() = default;
-    // Every cell starts at 0. Throws std::bad_alloc when the memory cannot be obtained.
-    ByteMatrix(int rows, int cols);
+    // Every cell starts at 0. Throws std::bad_alloc when the memory cannot be obtained. The
+    // block comes from, and goes back to, `pool` when there is one (LargeBuffer.h).
+    ByteMatrix(int rows, int cols, BlockPool* pool = nullptr);
 
     ByteMatrix(ByteMatrix&&) noexcept = default;
     ByteMatrix& operator=(ByteMatrix&&) noexcept = default;

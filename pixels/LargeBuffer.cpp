@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "pixels/detail/MappingCache.h"
+#include "pixels/detail/KeptBlocks.h"
 
 namespace greylab {
 
@@ -26,12 +26,14 @@ std::size_t mappedLength(std::size_t bytes) {
 
 }  // namespace
 
-LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents) : size_(bytes) {
+LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents, BlockPool* pool) : size_(bytes) {
     if (bytes == 0) return;
     if (bytes >= kMapThreshold) {
         const std::size_t length = mappedLength(bytes);
-        if (void* kept = MappingCache::instance().take(length)) {
-            data_ = static_cast<std::uint8_t*>(kept);
+        if (pool != nullptr) pool_ = pool->kept_;
+        const std::shared_ptr<detail::KeptBlocks> kept = pool_.lock();
+        if (void* block = kept ? kept->take(length) : nullptr) {
+            data_ = static_cast<std::uint8_t*>(block);
             mapped_ = true;
             if (contents == Contents::Zeroed) std::memset(data_, 0, bytes);
             return;
@@ -57,7 +59,8 @@ LargeBuffer::~LargeBuffer() { release(); }
 LargeBuffer::LargeBuffer(LargeBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, false)) {}
+      mapped_(std::exchange(other.mapped_, false)),
+      pool_(std::move(other.pool_)) {}
 
 LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
     if (this != &other) {
@@ -65,6 +68,7 @@ LargeBuffer& LargeBuffer::operator=(LargeBuffer&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, false);
+        pool_ = std::move(other.pool_);
     }
     return *this;
 }
@@ -73,19 +77,15 @@ void LargeBuffer::release() noexcept {
     if (data_ == nullptr) return;
     if (mapped_) {
         const std::size_t length = mappedLength(size_);
-        if (!MappingCache::instance().keep(data_, length)) munmap(data_, length);
+        const std::shared_ptr<detail::KeptBlocks> kept = pool_.lock();
+        if (!kept || !kept->keep(data_, length)) munmap(data_, length);
     } else {
         std::free(data_);
     }
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;
+    pool_.reset();
 }
-
-void LargeBuffer::setReuseLimit(std::size_t bytes) { MappingCache::instance().setLimit(bytes); }
-
-std::size_t LargeBuffer::reuseLimit() { return MappingCache::instance().limit(); }
-
-std::size_t LargeBuffer::reusableBytes() { return MappingCache::instance().keptBytes(); }
 
 }  // namespace greylab

@@ -1,13 +1,17 @@
 #pragma once
 // A 64-byte aligned block of bytes for pixel rows and matrices, zero-filled unless asked
 // otherwise. Large blocks come straight from mmap with transparent huge pages requested,
-// so that a 72 MB picture costs a few dozen page faults instead of tens of thousands; a
-// large block given back is kept mapped for the next request of the same size (see
-// MappingCache.h), which then skips the fresh pages and only clears the block, or not even
-// that when the caller will write every byte itself.
+// so that a 72 MB picture costs a few dozen page faults instead of tens of thousands. A
+// large block taken from a pool goes back to it, kept mapped for its owner's next request
+// of the same size (BlockPool.h), which then skips the fresh pages and only clears the
+// block, or not even that when the caller will write every byte itself. Without a pool a
+// large block is mapped and unmapped.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "pixels/BlockPool.h"
 
 namespace greylab {
 
@@ -19,8 +23,10 @@ class LargeBuffer {
     };
 
     LargeBuffer() = default;
-    // Throws std::bad_alloc when the memory cannot be obtained.
-    explicit LargeBuffer(std::size_t bytes, Contents contents = Contents::Zeroed);
+    // Throws std::bad_alloc when the memory cannot be obtained. A large block comes from
+    // `pool` when it keeps one of the size, and goes back to it while the pool lasts.
+    explicit LargeBuffer(std::size_t bytes, Contents contents = Contents::Zeroed,
+                         BlockPool* pool = nullptr);
     ~LargeBuffer();
 
     LargeBuffer(LargeBuffer&& other) noexcept;
@@ -32,17 +38,13 @@ class LargeBuffer {
     const std::uint8_t* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
 
-    // The bytes of given-back large blocks kept for reuse at most (0: none), and now.
-    static void setReuseLimit(std::size_t bytes);
-    static std::size_t reuseLimit();
-    static std::size_t reusableBytes();
-
   private:
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
+    std::weak_ptr<detail::KeptBlocks> pool_;  // where a mapped block goes back, if anywhere
 };
 
 }  // namespace greylab

@@ -120,7 +120,9 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
     TPicture picture;
     const Refusal refusal = reporting([&] {
         picture.Assign(pixels ? bitmapOfPixels(*pixels) : loadAnyPictureFile(file).bitmap);
-        ImageState state;
+        // Blocks reused within the call only: the pool gives them back as the call ends.
+        BlockPool blocks;
+        ImageState state(&blocks);
         return runSteps(state, picture, plan);
     });
     if (refusal) throw refusedStep(refusal.Sentence());

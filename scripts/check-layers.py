@@ -4,8 +4,9 @@ headers (its detail/ folder) are included only from that module, that the layers
 windows know nothing of Qt and that codecs live in formats/ only, each in its own folder and
 reached through that folder's one public header, that greylab-batch and the
 Python module reach the steps through session/ only, that the refusal sentences and the
-masks' list texts are each written in one place, and that the working state has no hidden
-per-thread copies. Prints every breach and exits 1 when there is one.
+masks' list texts are each written in one place, that the working state has no hidden
+per-thread copies, and that the program keeps no mutable state at namespace scope outside the
+windows' one working state. Prints every breach and exits 1 when there is one.
 
 A codec's folder, formats/<codec>/, has one public header (CODEC_FOLDERS): the codec as the
 rest of formats/ reaches it. Its other headers are the codec's own, included only from the
@@ -20,6 +21,9 @@ import re
 import subprocess
 import sys
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # keeps scripts/ free of __pycache__
+from mutable_state import scan as mutable_state  # noqa: E402
 
 ROOT = Path(__file__).resolve().parent.parent
 
@@ -75,6 +79,28 @@ SENTENCES_HEADER = "session/Refusals.h"
 MASK_TABLE = "imaging/FilterMasks.h"
 MASK_LIST = "ui/Unit3.ui"  # the filtering window's list items, checked against the table
 MASK_RECORD = re.compile(r'^\s*\{\d+, "([^"]+)",', re.M)
+
+# No mutable state at namespace scope: whoever works holds what it works with (the working
+# state, the pool its pixel blocks come back to) and passes it on, so that greylab-batch's
+# workers and Python calls on several threads share nothing and keep nothing after they
+# end. Variables at namespace scope that are neither const nor constexpr, static data
+# members and function statics that are not, and thread_locals are breaches (see
+# scripts/mutable_state.py), except in the program's modules (not tests, fuzz harnesses or
+# benchmarks) where this list names them with the reason they are process-wide.
+PROCESS_WIDE = {
+    # The windows' one working state, and the pool its matrices' blocks go back to.
+    ("ui/Unit1.cpp", "WorkingState"): "the windows' one working state",
+    ("ui/Unit1.cpp", "WorkingBlocks"): "the windows' one working state's pool",
+    # The three windows, one of each for the application's run.
+    ("ui/Unit1.cpp", "Form1"): "the main window",
+    ("ui/Unit2.cpp", "Form2"): "the thresholding window",
+    ("ui/Unit3.cpp", "Form3"): "the filtering window",
+    # The application's modal dialogs, and the scripted double a test installs for them.
+    ("platform/widgets/Modal.cpp", "real"): "the application's dialogs",
+    ("platform/widgets/Modal.cpp", "installed"): "the dialogs a test installs",
+    # The exception classes the Python module makes once, as the interpreter imports it.
+    ("python/Failures.cpp", "classes"): "the module's exception classes",
+}
 
 
 def module_of(path):
@@ -174,6 +200,12 @@ def main():
     for path in program:
         if module_of(path) == "session" and "thread_local" in texts[path]:
             breaches.append(f"{path}: thread_local in session/ (pass the state instead)")
+
+    for path in program:
+        for line, name, where in mutable_state(texts[path]):
+            if (path, name) not in PROCESS_WIDE:
+                breaches.append(f"{path}:{line}: mutable state at namespace scope ({where}: "
+                                f"{name}); let whoever works hold it and pass it on")
 
     list_texts = MASK_RECORD.findall((ROOT / MASK_TABLE).read_text())
     if len(list_texts) != 10:

@@ -66,7 +66,7 @@ Refusal selectMask(ImageState& state, int row, TPicture& preview, TPicture& resu
     const int rows = std::min(previewBitmap.Height(), height);
     const int cols = std::min(previewBitmap.Width(), width);
     if (rows <= 0 || cols <= 0) return {};
-    ByteMatrix shown(rows, cols);
+    ByteMatrix shown(rows, cols, state.Blocks());
     convolve3x3TopLeft(state.GreyMatrix(), height, width, state.CurrentMask().data(),
                        state.CurrentMaskTimesNine(), rows, cols, shown);
     greyWrite(shown, previewBitmap.Rows24());

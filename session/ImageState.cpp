@@ -28,7 +28,7 @@ bool ImageState::CurrentMaskTimesNine() const {
 
 ByteMatrix& ImageState::WritableGreyMatrix() {
     if (filterSelectionPending_) {
-        ByteMatrix filtered(greyMatrix_.rows(), greyMatrix_.cols());
+        ByteMatrix filtered(greyMatrix_.rows(), greyMatrix_.cols(), blocks_);
         runOnGreyImage(planOnGreyImage({Step{Step::Kind::Filter, 0, selectedMask_}}), greyMatrix_,
                        filtered);
         FilterMatrix = std::move(filtered);

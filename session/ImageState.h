@@ -3,11 +3,14 @@
 // image, the last convolution and the mask last chosen. Every step (session/) takes the
 // state it works on as an argument. The three windows share one instance for the whole run
 // (WorkingState, ui/Unit1.h); greylab-batch and the Python module make one for each picture
-// they process, so any number of them can be worked on at once, on any threads.
+// they process, so any number of them can be worked on at once, on any threads. Its
+// matrices take their blocks from the pool of whoever works with it (the windows, a
+// greylab-batch worker, a Python call), so that pictures of one size reuse them.
 
 #include <array>
 #include <cstdint>
 
+#include "pixels/BlockPool.h"
 #include "pixels/ByteMatrix.h"
 
 namespace greylab {
@@ -21,6 +24,12 @@ struct PreparedSize {
 
 class ImageState {
   public:
+    ImageState() = default;  // matrices without reuse of their blocks
+    explicit ImageState(BlockPool* blocks) : blocks_(blocks) {}
+
+    // Where this state's matrices take their blocks from; nullptr: none.
+    BlockPool* Blocks() const { return blocks_; }
+
     bool ImageLoaded = false;      // an image has been opened successfully
     bool GreyConverted = false;    // GreyMatrix holds the grey tone of that image
     std::int32_t Threshold = 128;  // the threshold (128 until the slider moves)
@@ -65,6 +74,7 @@ class ImageState {
     ByteMatrix& TakePendingSelection();
 
   private:
+    BlockPool* blocks_ = nullptr;
     ByteMatrix greyMatrix_;
     int selectedMask_ = -1;
     bool filterSelectionPending_ = false;

@@ -95,7 +95,7 @@ Refusal runSteps(ImageState& state, TPicture& picture, std::span<const Step> ste
     if (greySteps > 1) kept.emplace().Assign(picture.Bitmap());
     TPicture& source = kept ? *kept : picture;
     const TBitmap& opened = picture.Bitmap();
-    beginImage(state, ByteMatrix(opened.Height(), opened.Width()));
+    beginImage(state, ByteMatrix(opened.Height(), opened.Width(), state.Blocks()));
 
     for (const Step& step : steps)
         if (const Refusal refusal = runStep(state, step, source, picture)) return refusal;

@@ -13,7 +13,16 @@
 namespace greylab {
 
 TForm1* Form1 = nullptr;
-ImageState WorkingState;
+
+namespace {
+
+// The blocks the windows' matrices give back, for the next picture or preview of a size
+// just used. Declared before the state, so that it outlives the state's matrices.
+BlockPool WorkingBlocks;
+
+}  // namespace
+
+ImageState WorkingState(&WorkingBlocks);
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
     setupUi(this);
@@ -33,7 +42,7 @@ void TForm1::Button1Click(QObject*) {
     // user sees changes, so a failure at any step leaves views, state and status as they were.
     TBitmap source = loadPictureFile(OpenDialog1.FileName.toStdString());
     TBitmap result = source;
-    ByteMatrix grey(source.Height(), source.Width());
+    ByteMatrix grey(source.Height(), source.Width(), WorkingState.Blocks());
 
     Image1->Picture().Assign(std::move(source));
     Image2->Picture().Assign(std::move(result));

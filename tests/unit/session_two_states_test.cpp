@@ -1,6 +1,7 @@
 // Working states are independent values: two pictures worked on at once, each with its own
 // state on its own thread, give exactly what each gives alone. Run under ThreadSanitizer by
-// `make test-tsan`, which also proves that no step reaches a state it was not given.
+// `make test-tsan`, which also proves that no step reaches a state it was not given. Each
+// worker's matrices reuse the blocks of its own pool.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "pixels/BlockPool.h"
 #include "platform/graphics/TPicture.h"
 #include "session/ImageState.h"
 #include "session/Steps.h"
@@ -24,11 +26,12 @@ struct PictureRun {
     int repeats;
 };
 
-// The result's bytes and the grey matrix after the steps.
-std::vector<std::uint8_t> process(const PictureRun& run) {
+// The result's bytes and the grey matrix after the steps, on a state whose matrices take
+// their blocks from `blocks` (none: fresh memory).
+std::vector<std::uint8_t> process(const PictureRun& run, BlockPool* blocks = nullptr) {
     TPicture picture;
     picture.Assign(run.picture);
-    ImageState state;
+    ImageState state(blocks);
     EXPECT_FALSE(runSteps(state, picture, run.steps));
     std::vector<std::uint8_t> bytes;
     const TBitmap& result = picture.Bitmap();
@@ -60,6 +63,35 @@ TEST(TwoWorkingStates, OnTwoThreadsGiveWhatEachGivesAlone) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_TRUE(same[0]);
     EXPECT_TRUE(same[1]);
+}
+
+// A worker's next picture of the size just done works in the blocks the last one gave back
+// to the worker's pool, and gives what fresh memory gives; two workers' pools are their own.
+TEST(TwoWorkingStates, EachWorkerReusesTheBlocksOfItsOwnPool) {
+    // The grey and filtered matrices are large enough (over 1 MiB) to be pooled.
+    const PictureRun run{randomPicture(1100, 1000, 3),
+                         parseStepList("grey,filter=sobel-x,threshold=90"), 3};
+    const std::vector<std::uint8_t> fresh = process(run);
+
+    BlockPool pools[2];
+    bool same[2] = {true, true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < run.repeats; ++i)
+                same[t] = same[t] && process(run, &pools[t]) == fresh;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
+
+    for (BlockPool& pool : pools) {
+        const std::size_t kept = pool.keptBytes();
+        EXPECT_GE(kept, std::size_t{1100} * 1000);
+        // Taken again and given back: the same blocks, no more.
+        EXPECT_EQ(process(run, &pool), fresh);
+        EXPECT_EQ(pool.keptBytes(), kept);
+    }
 }
 
 // One thread, two states held at once: steps on one leave the other as it was.

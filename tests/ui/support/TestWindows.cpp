@@ -29,7 +29,7 @@ TBitmap makeGreyBitmap24(int width, int height, const std::function<std::uint8_t
 }
 
 TestWindows::TestWindows() {
-    WorkingState = ImageState();
+    WorkingState = ImageState(WorkingState.Blocks());
     auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
     app->CreateForm(Form1);
     app->CreateForm(Form2);
@@ -45,7 +45,7 @@ TestWindows::~TestWindows() {
     Form1 = nullptr;
     Form2 = nullptr;
     Form3 = nullptr;
-    WorkingState = ImageState();
+    WorkingState = ImageState(WorkingState.Blocks());
 }
 
 QString TestWindows::writeBmp(const QString& name, const TBitmap& bitmap) const {
