@@ -7,9 +7,9 @@
 
 namespace greylab::batch {
 
-LoadedPicture loadPicture(const std::string& input) {
+LoadedPicture loadPicture(const std::string& input, BlockPool* blocks) {
     if (input == kStandardStream) return decodeAnyPicture(formats::readToEnd(STDIN_FILENO).bytes());
-    return loadAnyPictureFile(input);
+    return loadAnyPictureFile(input, blocks);
 }
 
 }  // namespace greylab::batch

@@ -8,7 +8,8 @@
 
 namespace greylab::batch {
 
-// kStandardStream ("-") reads standard input to its end; any other input is a file name.
-LoadedPicture loadPicture(const std::string& input);
+// kStandardStream ("-") reads standard input to its end; any other input is a file name,
+// whose bytes and BMP pixels come from `blocks` when given.
+LoadedPicture loadPicture(const std::string& input, BlockPool* blocks = nullptr);
 
 }  // namespace greylab::batch

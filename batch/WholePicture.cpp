@@ -9,7 +9,7 @@ namespace greylab::batch {
 
 Refusal processWholePicture(const std::string& input, const OutputTarget& target,
                             const std::vector<Step>& steps, int jpegQuality, BlockPool* blocks) {
-    LoadedPicture loaded = loadPicture(input);
+    LoadedPicture loaded = loadPicture(input, blocks);
     TPicture picture;
     picture.Assign(std::move(loaded.bitmap));
     ImageState state(blocks);  // each file starts from the state at program start

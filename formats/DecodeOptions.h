@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "formats/PictureFormat.h"
+#include "pixels/BlockPool.h"
 
 namespace greylab::formats {
 
@@ -29,6 +30,9 @@ struct DecodeOptions {
     // What a row reader whose format gives no rows in order (an interlaced PNG) may hold in
     // memory; beyond it, it keeps them in a temporary file (formats/detail/SpillFile.h).
     std::size_t maxHeldBytes = std::size_t{8} << 20;
+    // Where a whole BMP picture's pixel block comes from and goes back to: its owner's pool
+    // (pixels/BlockPool.h), or none.
+    BlockPool* blocks = nullptr;
 };
 
 // Throws PictureFormatError when the size is empty or above the limit, with the sizes in

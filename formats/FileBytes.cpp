@@ -19,9 +19,9 @@ using Kind = PictureFormatError::Kind;
 
 [[noreturn]] void failRead() { failStreamRead(); }
 
-LargeBuffer bufferOf(std::size_t bytes) {
+LargeBuffer bufferOf(std::size_t bytes, BlockPool* blocks = nullptr) {
     try {
-        return LargeBuffer(bytes, LargeBuffer::Contents::Unspecified);
+        return LargeBuffer(bytes, LargeBuffer::Contents::Unspecified, blocks);
     } catch (const std::bad_alloc&) {
         throw PictureFormatError("Out of memory", Kind::OutOfMemory);
     }
@@ -45,13 +45,13 @@ std::size_t readInto(int fd, std::uint8_t* to, std::size_t room, off_t at) {
     return done;
 }
 
-FileBytes readWholeFile(const std::string& path) {
+FileBytes readWholeFile(const std::string& path, BlockPool* blocks) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         throw PictureFormatError("Cannot open file " + path, Kind::CannotOpen);
     FileBytes input;
-    input.buffer = bufferOf(static_cast<std::size_t>(info.st_size));
+    input.buffer = bufferOf(static_cast<std::size_t>(info.st_size), blocks);
     // One read normally fills the buffer; the loop covers short reads.
     input.size = readInto(file.get(), input.buffer.data(), input.buffer.size());
     return input;

@@ -24,8 +24,8 @@ struct FileBytes {
 };
 
 // Only regular files are pictures: a folder or a device cannot be read as one. A file that
-// shrinks meanwhile is read as far as it goes.
-FileBytes readWholeFile(const std::string& path);
+// shrinks meanwhile is read as far as it goes. A large buffer comes from `blocks` when given.
+FileBytes readWholeFile(const std::string& path, BlockPool* blocks = nullptr);
 
 // A regular file's bytes from its start, by positioned reads: the descriptor's position
 // does not move.

@@ -86,10 +86,10 @@ LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
     });
 }
 
-LoadedPicture loadAnyPictureFile(const std::string& path) {
-    if (namedAsBmp(path)) return {loadPictureFile(path), PictureFormat::Bmp};
+LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks) {
+    if (namedAsBmp(path)) return {loadPictureFile(path, blocks), PictureFormat::Bmp};
     return decodeAnyPicture(
-        withPlatformFailures([&] { return formats::readWholeFile(path); }).bytes());
+        withPlatformFailures([&] { return formats::readWholeFile(path, blocks); }).bytes());
 }
 
 void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuality,

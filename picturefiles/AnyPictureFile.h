@@ -30,7 +30,8 @@ bool namedAsBmp(const std::string& path);
 // A name ending in ".bmp": the windows' open (loadPictureFile), at the file's own depth,
 // with its messages. Any other name: the format told by the content, a BMP by greylab's
 // codec, PNG, JPEG, TIFF and PNM by the format library into a 24-bit bitmap.
-LoadedPicture loadAnyPictureFile(const std::string& path);
+// The file's bytes, and a BMP's pixels, come from `blocks` when given.
+LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks = nullptr);
 
 // The rows of the picture file open at `fd` (named `path`) from its first byte, a band at a
 // time, by the rules of loadAnyPictureFile: a name ending in ".bmp" is only ever read as a

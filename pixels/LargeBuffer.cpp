@@ -26,11 +26,22 @@ std::size_t mappedLength(std::size_t bytes) {
 
 }  // namespace
 
-LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents, BlockPool* pool) : size_(bytes) {
+LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents, BlockPool* pool)
+    : LargeBuffer(bytes, contents,
+                  pool != nullptr ? std::weak_ptr<detail::KeptBlocks>(pool->kept_)
+                                  : std::weak_ptr<detail::KeptBlocks>()) {}
+
+LargeBuffer LargeBuffer::alike(std::size_t bytes, Contents contents) const {
+    return LargeBuffer(bytes, contents, pool_);
+}
+
+LargeBuffer::LargeBuffer(std::size_t bytes, Contents contents,
+                         std::weak_ptr<detail::KeptBlocks> pool)
+    : size_(bytes) {
     if (bytes == 0) return;
     if (bytes >= kMapThreshold) {
         const std::size_t length = mappedLength(bytes);
-        if (pool != nullptr) pool_ = pool->kept_;
+        pool_ = std::move(pool);
         const std::shared_ptr<detail::KeptBlocks> kept = pool_.lock();
         if (void* block = kept ? kept->take(length) : nullptr) {
             data_ = static_cast<std::uint8_t*>(block);

@@ -34,11 +34,16 @@ class LargeBuffer {
     LargeBuffer(const LargeBuffer&) = delete;
     LargeBuffer& operator=(const LargeBuffer&) = delete;
 
+    // A buffer of `bytes` whose block comes from, and goes back to, the pool this one's
+    // goes back to, if any: a copy kept by the same owner.
+    LargeBuffer alike(std::size_t bytes, Contents contents = Contents::Zeroed) const;
+
     std::uint8_t* data() noexcept { return data_; }
     const std::uint8_t* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
 
   private:
+    LargeBuffer(std::size_t bytes, Contents contents, std::weak_ptr<detail::KeptBlocks> pool);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;

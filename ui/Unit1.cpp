@@ -40,7 +40,7 @@ void TForm1::Button1Click(QObject*) {
 
     // All or nothing: the picture, its copy and the grey matrix are made before anything the
     // user sees changes, so a failure at any step leaves views, state and status as they were.
-    TBitmap source = loadPictureFile(OpenDialog1.FileName.toStdString());
+    TBitmap source = loadPictureFile(OpenDialog1.FileName.toStdString(), WorkingState.Blocks());
     TBitmap result = source;
     ByteMatrix grey(source.Height(), source.Width(), WorkingState.Blocks());
 

@@ -34,7 +34,7 @@ BmpPicture decodeBmp(std::span<const std::uint8_t> file, const DecodeOptions& op
     picture.palette = layout.palette;
     picture.headerForm = layout.headerForm;
     picture.masks = layout.masks;
-    picture.makeRows();
+    picture.makeRows(options.blocks);
     if (rle)
         bmp::readRlePixels(pixels, layout, picture);
     else

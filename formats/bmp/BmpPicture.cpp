@@ -58,13 +58,13 @@ std::size_t bmpStride(int width, int bits) {
     return static_cast<std::size_t>(stride);
 }
 
-void BmpPicture::makeRows() {
+void BmpPicture::makeRows(BlockPool* blocks) {
     const std::size_t rowBytes = stride();
     const auto rows = static_cast<std::size_t>(height < 0 ? 0 : height);
     if (width > 0 && (rowBytes == 0 || (rows != 0 && rowBytes > SIZE_MAX / rows)))
         throw PictureFormatError("Out of memory", PictureFormatError::Kind::OutOfMemory);
     try {
-        pixels = LargeBuffer(rowBytes * rows);
+        pixels = LargeBuffer(rowBytes * rows, LargeBuffer::Contents::Zeroed, blocks);
     } catch (const std::bad_alloc&) {
         throw PictureFormatError("Out of memory", PictureFormatError::Kind::OutOfMemory);
     }

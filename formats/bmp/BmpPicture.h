@@ -77,9 +77,10 @@ struct BmpPicture {
     std::size_t stride() const noexcept { return bmpStride(width, bitsPerPixel()); }
     bool hasRows() const noexcept { return pixels.data() != nullptr; }
 
-    // Makes the rows, every byte zero. PictureFormatError (Kind::OutOfMemory, "Out of
-    // memory") when they cannot be had or their size does not fit in memory at all.
-    void makeRows();
+    // Makes the rows, every byte zero, from `blocks` when given (pixels/BlockPool.h).
+    // PictureFormatError (Kind::OutOfMemory, "Out of memory") when they cannot be had or
+    // their size does not fit in memory at all.
+    void makeRows(BlockPool* blocks = nullptr);
 
     // Row y (0 = top) of a picture whose rows are made; y is not checked.
     std::uint8_t* row(int y) noexcept {

@@ -15,15 +15,17 @@
 
 namespace greylab {
 
-TBitmap loadPictureFile(const std::string& path) {
+TBitmap loadPictureFile(const std::string& path, BlockPool* blocks) {
     if (!formats::hasExtension(path, "bmp"))
         throw EInvalidGraphic("Unknown picture file extension (." + formats::extensionOf(path) +
                               ")");
     return withPlatformFailures([&] {
         // One read of the whole file; the decoder turns the rows over as it copies them into
         // the picture the bitmap then holds.
-        const formats::FileBytes file = formats::readWholeFile(path);
-        return TBitmap(formats::decodeBmp(file.bytes()));
+        const formats::FileBytes file = formats::readWholeFile(path, blocks);
+        formats::DecodeOptions options;
+        options.blocks = blocks;
+        return TBitmap(formats::decodeBmp(file.bytes(), options));
     });
 }
 

@@ -17,8 +17,8 @@ TBitmap::TBitmap(const TBitmap& other) {
     picture_.headerForm = from.headerForm;
     picture_.masks = from.masks;
     if (from.hasRows()) {
-        // Every byte is copied over, filler included.
-        picture_.pixels = LargeBuffer(from.pixels.size(), LargeBuffer::Contents::Unspecified);
+        // Every byte is copied over, filler included, into a block of the same owner's.
+        picture_.pixels = from.pixels.alike(from.pixels.size(), LargeBuffer::Contents::Unspecified);
         std::memcpy(picture_.pixels.data(), from.pixels.data(), from.pixels.size());
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/AtomicOutputFile.h"
+#include "pixels/BlockPool.h"
 #include "platform/graphics/TBitmap.h"
 
 namespace greylab {
@@ -16,8 +17,9 @@ namespace greylab {
 // the last dot of the last path element, compared without regard to case; "bmp" only).
 // Fails with "Unknown picture file extension (.%s)", "Cannot open file %s" or the codec's
 // failures. Nothing but the returned bitmap is touched, so a caller can load first and
-// change its state only when everything has succeeded.
-TBitmap loadPictureFile(const std::string& path);
+// change its state only when everything has succeeded. The file's bytes and the picture's
+// pixels come from `blocks` when given: the pool of whoever keeps opening pictures.
+TBitmap loadPictureFile(const std::string& path, BlockPool* blocks = nullptr);
 
 // Writes a bitmap as a BMP file under exactly `path`. The bytes go to a temporary file
 // beside it that replaces `path` only once complete, so a failed save leaves an existing

@@ -164,6 +164,26 @@ TEST(BlockPool, AMovedBufferGoesBackToItsPool) {
     EXPECT_EQ(pool.keptBytes(), kLarge);
 }
 
+// A copy kept by the same owner (a bitmap's copy, say) takes and gives back its block through
+// the original's pool, and a copy of a buffer without one keeps nothing.
+TEST(BlockPool, ABufferAlikeUsesTheSamePool) {
+    BlockPool pool;
+    const LargeBuffer original(kLarge, LargeBuffer::Contents::Zeroed, &pool);
+    const std::uint8_t* copyAddress = nullptr;
+    {
+        const LargeBuffer copy = original.alike(kLarge);
+        copyAddress = copy.data();
+    }
+    ASSERT_EQ(pool.keptBytes(), kLarge);
+    const LargeBuffer again = original.alike(kLarge, LargeBuffer::Contents::Unspecified);
+    EXPECT_EQ(again.data(), copyAddress);
+    EXPECT_EQ(pool.keptBytes(), 0u);
+
+    const LargeBuffer unpooled(kLarge);
+    { const LargeBuffer copy = unpooled.alike(kLarge); }
+    EXPECT_EQ(pool.keptBytes(), 0u);
+}
+
 // What the windows rely on: a new matrix starts cleared, also in memory an older matrix of
 // the same size has just given back.
 TEST(BlockPool, ANewMatrixStartsClearedInReusedMemory) {
