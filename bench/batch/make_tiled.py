@@ -11,6 +11,11 @@ import random
 import struct
 import sys
 import zlib
+from pathlib import Path
+
+# The test tier's writers of the formats, shared so that the bench's pictures are the tests'.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
+from oracle import png, tiff  # noqa: E402
 
 DEFAULT_TILE = 256
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -30,16 +35,12 @@ def make_tile(tile):
     return rows
 
 
-def png_chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-
 def write_png(path, tile, side):
     whole = -(-side // len(tile))
     rows = [b"\0" + (row * whole)[:3 * side] for row in tile]
     with open(path, "wb") as f:
         f.write(PNG_SIGNATURE)
-        f.write(png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+        f.write(png.chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
         packer = zlib.compressobj(1)
         pending, size = [], 0
         for y in range(side):
@@ -47,40 +48,15 @@ def write_png(path, tile, side):
             pending.append(piece)
             size += len(piece)
             if size > 1 << 20:
-                f.write(png_chunk(b"IDAT", b"".join(pending)))
+                f.write(png.chunk(b"IDAT", b"".join(pending)))
                 pending, size = [], 0
         pending.append(packer.flush())
-        f.write(png_chunk(b"IDAT", b"".join(pending)))
-        f.write(png_chunk(b"IEND", b""))
+        f.write(png.chunk(b"IDAT", b"".join(pending)))
+        f.write(png.chunk(b"IEND", b""))
 
 
 def write_bigtiff(path, tile, side):
-    compressed = zlib.compress(b"".join(tile), 6)
-    size = len(tile)
-    across = -(-side // size)
-    count = across * across
-    with open(path, "wb") as f:
-        f.write(b"II+\0" + struct.pack("<HHQ", 8, 0, 0))
-        first = f.tell()
-        for _ in range(count):
-            f.write(compressed)
-        arrays = f.tell()
-        f.write(struct.pack(f"<{count}Q", *(first + i * len(compressed) for i in range(count))))
-        f.write(struct.pack("<Q", len(compressed)) * count)
-        ifd = f.tell()
-        # Values that fit in an entry's eight bytes stand in it, not at an offset.
-        entries = [(256, 4, 1, side), (257, 4, 1, side),
-                   (258, 3, 3, struct.pack("<3Hxx", 8, 8, 8)), (259, 3, 1, 8), (262, 3, 1, 2),
-                   (277, 3, 1, 3), (284, 3, 1, 1), (322, 4, 1, size), (323, 4, 1, size),
-                   (324, 16, count, first if count == 1 else arrays),
-                   (325, 16, count, len(compressed) if count == 1 else arrays + 8 * count)]
-        f.write(struct.pack("<Q", len(entries)))
-        for tag, kind, n, value in entries:
-            packed = value if isinstance(value, bytes) else struct.pack("<Q", value)
-            f.write(struct.pack("<HHQ", tag, kind, n) + packed)
-        f.write(struct.pack("<Q", 0))
-        f.seek(8)
-        f.write(struct.pack("<Q", ifd))
+    tiff.write_repeated_tiles(path, b"".join(tile), len(tile), side)
 
 
 def main(kind, path, side, tile=DEFAULT_TILE):

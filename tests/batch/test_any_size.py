@@ -31,7 +31,7 @@ import zlib
 from pathlib import Path
 
 import support
-from oracle import png, pnm
+from oracle import png, pnm, tiff
 
 SANITIZED = os.environ.get("GREYLAB_SANITIZED") == "1"
 SIDE = 2400 if SANITIZED else 20000
@@ -145,36 +145,9 @@ def write_tiff_strips(path, tile, side):
 
 
 def write_bigtiff_tiles(path, tile, side):
-    """BigTIFF, 240 x 240 tiles compressed with deflate: every tile holds the same pixels,
-    so one compressed tile is written again for each."""
-    tile_row = b"".join(tile[y % TILE] * (TIFF_TILE // TILE) for y in range(TIFF_TILE))
-    compressed = zlib.compress(tile_row, 6)
-    across = (side + TIFF_TILE - 1) // TIFF_TILE
-    count = across * across
-    with open(path, "wb") as f:
-        f.write(b"II+\0" + struct.pack("<HHQ", 8, 0, 0))
-        offsets = []
-        for _ in range(count):
-            offsets.append(f.tell())
-            f.write(compressed)
-        arrays = f.tell()
-        f.write(struct.pack("<3H", 8, 8, 8))
-        f.write(struct.pack(f"<{count}Q", *offsets))
-        f.write(struct.pack(f"<{count}Q", *([len(compressed)] * count)))
-        ifd = f.tell()
-        # Values that fit in BigTIFF's eight bytes stand in the entry, not at an offset.
-        entries = [(256, 4, 1, side), (257, 4, 1, side), (258, 3, 3, struct.pack("<3Hxx", 8, 8, 8)),
-                   (259, 3, 1, 8), (262, 3, 1, 2), (277, 3, 1, 3), (284, 3, 1, 1),
-                   (322, 4, 1, TIFF_TILE), (323, 4, 1, TIFF_TILE),
-                   (324, 16, count, offsets[0] if count == 1 else arrays + 6),
-                   (325, 16, count, len(compressed) if count == 1 else arrays + 6 + 8 * count)]
-        f.write(struct.pack("<Q", len(entries)))
-        for tag, kind, n, value in entries:
-            packed = value if isinstance(value, bytes) else struct.pack("<Q", value)
-            f.write(struct.pack("<HHQ", tag, kind, n) + packed)
-        f.write(struct.pack("<Q", 0))
-        f.seek(8)
-        f.write(struct.pack("<Q", ifd))
+    """BigTIFF, 240 x 240 tiles compressed with deflate, every one holding the same pixels."""
+    tile_pixels = b"".join(tile[y % TILE] * (TIFF_TILE // TILE) for y in range(TIFF_TILE))
+    tiff.write_repeated_tiles(path, tile_pixels, TIFF_TILE, side)
 
 
 def exif_orientation(orientation):
