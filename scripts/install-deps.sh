@@ -13,7 +13,7 @@ test=(libgtest-dev xvfb xdotool x11-utils xauth imagemagick python3 python3-pyte
 asan=(clang libclang-rt-14-dev)
 tsan=(clang libclang-rt-14-dev)
 lint=(clang-format clang-tidy)
-bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3 libvips-tools python3-opencv
+bench=(libbenchmark-dev libopencv-dev imagemagick hyperfine python3 libvips-tools libvips-dev python3-opencv
        webp libheif-examples python3-scipy python3-skimage python3-dask python3-distributed)
 fuzz=(clang libclang-rt-14-dev)
 package=(scdoc gzip dpkg-dev file lintian desktop-file-utils appstream man-db bash-completion

@@ -2,12 +2,14 @@
 # One very large picture through greylab-batch and through vips, each on every processor:
 # a SIDE x SIDE picture (default 100000 x 100000, ten gigapixels) made of one 256 x 256 tile
 # repeated, as a PNG and as a tiled BigTIFF, through the grey tone, the smoothing mask and a
-# threshold at 128, written in its own format. vips (Debian: libvips-tools) does the same
-# with bandmean, a 3 x 3 conv and relational_const; its command line runs one operation a
-# process, so its steps hand over through .v files in the scratch folder. Each command runs
-# once under /usr/bin/time, which gives its wall time and its peak resident set (for vips,
-# the sum of its steps' times and the largest of their peaks). The goals: greylab-batch at
-# most 0.8x vips's time and at most its memory.
+# threshold at 128, written in its own format. libvips does the same with bandmean, a 3 x 3
+# conv and relational_const, as one pipeline in one process (vips_pipeline.c, built here
+# against Debian's libvips-dev), reading in order and writing as it goes, as greylab-batch
+# does. For comparison, vips's command line is timed too: it runs one operation a process,
+# so its steps hand over through .v files in the scratch folder (the sum of their times and
+# the largest of their peaks). Each command runs once under /usr/bin/time, which gives its
+# wall time and its peak resident set. The goals, against the pipeline: greylab-batch at
+# most 0.8x its time and at most its memory.
 # Usage: bench/batch/huge.sh [path/to/greylab-batch]
 # Environment: SIDE (default 100000), TILE (the tile's side, default 256; TILE=SIDE with
 # KINDS=png makes one picture of noise, nothing repeated), KINDS (default "png tiff"), BENCH_DIR (scratch folder on
@@ -41,6 +43,9 @@ mkdir -p "$work"
 results="$work/results.tsv"
 : >"$results"
 printf '3 3 9 0\n1 1 1\n1 1 1\n1 1 1\n' >"$work/smooth.mat"
+pipeline="$work/vips_pipeline"
+# shellcheck disable=SC2046 # pkg-config's flags are separate words
+cc -O2 -o "$pipeline" "$here/vips_pipeline.c" $(pkg-config --cflags --libs vips)
 
 echo "== machine: $(nproc) processors; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== greylab-batch: $batch"
@@ -76,6 +81,8 @@ for kind in $kinds; do
     measure baseline "$kind" "$baseline" --steps "$steps" -o "$work/out-baseline.$extension" "$input"
     rm -f "$work/out-baseline.$extension"
   fi
+  measure vips-pipeline "$kind" "$pipeline" "$input" "$work/out-vips.$extension$vips_options"
+  rm -f "$work/out-vips.$extension"
   # Read in order, as greylab-batch reads it, rather than decoded whole to a temporary file.
   measure vips-bandmean "$kind" vips bandmean "$input[access=sequential]" "$work/grey.v"
   measure vips-conv "$kind" vips conv "$work/grey.v" "$work/smooth.v" "$work/smooth.mat"

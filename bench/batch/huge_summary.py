@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The results of huge.sh as a table: for each kind of input, greylab-batch's wall time and
-peak resident set beside vips's (its steps' times added, the largest of their peaks), the
-ratios, and whether the goals are met: at most 0.8x vips's time and at most its memory. A
-baseline greylab-batch, when one was timed, is shown with its ratio to vips too.
+peak resident set beside the libvips pipeline's, the ratios, and whether the goals are met:
+at most 0.8x the pipeline's time and at most its memory. vips's command line (its steps'
+times added, the largest of their peaks) and a baseline greylab-batch, when one was timed,
+are shown with their ratios too.
 
 Usage: huge_summary.py RESULTS.tsv   (lines: name, kind, seconds, peak KiB)"""
 
@@ -22,8 +23,8 @@ def load(path):
     return runs
 
 
-def vips_total(run):
-    steps = [v for k, v in run.items() if k.startswith("vips-")]
+def vips_commands(run):
+    steps = [v for k, v in run.items() if k.startswith("vips-") and k != "vips-pipeline"]
     return sum(s for s, _ in steps), max(m for _, m in steps)
 
 
@@ -36,8 +37,9 @@ def main(path):
     print("|---|---|---|---|---|---|")
     verdicts = []
     for kind, run in load(path).items():
-        vips_seconds, vips_bytes = vips_total(run)
-        for name in ("greylab-batch", "baseline"):
+        run["vips commands"] = vips_commands(run)
+        vips_seconds, vips_bytes = run["vips-pipeline"]
+        for name in ("greylab-batch", "baseline", "vips commands"):
             if name not in run:
                 continue
             seconds, peak = run[name]
@@ -49,7 +51,7 @@ def main(path):
                                 f"{verdict(time_ratio <= TIME_GOAL)}; memory "
                                 f"{memory_ratio:.2f}x (goal <= {MEMORY_GOAL}): "
                                 f"{verdict(memory_ratio <= MEMORY_GOAL)}")
-        print(f"| {kind} | vips (3 steps) | {vips_seconds:.2f} s | {vips_bytes / 1e6:.1f} MB | "
+        print(f"| {kind} | vips pipeline | {vips_seconds:.2f} s | {vips_bytes / 1e6:.1f} MB | "
               "1.00x | 1.00x |")
     print()
     for line in verdicts:
