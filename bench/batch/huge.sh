@@ -15,7 +15,8 @@
 # KINDS=png makes one picture of noise, nothing repeated), KINDS (default "png tiff"), BENCH_DIR (scratch folder on
 # disk, default a new temporary one, removed afterwards; at SIDE=100000 it needs about 60 GB,
 # most of it vips's two .v files and the TIFF), BASELINE (another greylab-batch, such as a
-# build of an earlier version, timed alongside).
+# build of an earlier version, timed alongside), VIPS_COMMANDS (0 leaves vips's command line
+# out: at SIDE=100000 its .v files alone are 20 GB and it takes the longest).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -31,6 +32,7 @@ side="${SIDE:-100000}"
 tile="${TILE:-256}"
 kinds="${KINDS:-png tiff}"
 baseline="${BASELINE:-}"
+vips_commands="${VIPS_COMMANDS:-1}"
 
 cleanup=()
 trap 'rm -rf "${cleanup[@]}"' EXIT
@@ -83,13 +85,16 @@ for kind in $kinds; do
   fi
   measure vips-pipeline "$kind" "$pipeline" "$input" "$work/out-vips.$extension$vips_options"
   rm -f "$work/out-vips.$extension"
-  # Read in order, as greylab-batch reads it, rather than decoded whole to a temporary file.
-  measure vips-bandmean "$kind" vips bandmean "$input[access=sequential]" "$work/grey.v"
-  measure vips-conv "$kind" vips conv "$work/grey.v" "$work/smooth.v" "$work/smooth.mat"
-  rm -f "$work/grey.v"
-  measure vips-relational "$kind" vips relational_const "$work/smooth.v" \
-    "$work/out-vips.$extension$vips_options" moreeq 128
-  rm -f "$work/smooth.v" "$work/out-vips.$extension" "$input"
+  if [ "$vips_commands" != 0 ]; then
+    # Read in order, as greylab-batch reads it, rather than decoded whole to a temporary file.
+    measure vips-bandmean "$kind" vips bandmean "$input[access=sequential]" "$work/grey.v"
+    measure vips-conv "$kind" vips conv "$work/grey.v" "$work/smooth.v" "$work/smooth.mat"
+    rm -f "$work/grey.v"
+    measure vips-relational "$kind" vips relational_const "$work/smooth.v" \
+      "$work/out-vips.$extension$vips_options" moreeq 128
+    rm -f "$work/smooth.v" "$work/out-vips.$extension"
+  fi
+  rm -f "$input"
 done
 
 echo

@@ -37,7 +37,8 @@ def main(path):
     print("|---|---|---|---|---|---|")
     verdicts = []
     for kind, run in load(path).items():
-        run["vips commands"] = vips_commands(run)
+        if any(k.startswith("vips-") and k != "vips-pipeline" for k in run):
+            run["vips commands"] = vips_commands(run)
         vips_seconds, vips_bytes = run["vips-pipeline"]
         for name in ("greylab-batch", "baseline", "vips commands"):
             if name not in run:
