@@ -12,7 +12,8 @@ PictureFileWriter::PictureFileWriter(const std::string& path, PictureFormat form
         file_.writeAt(offset, bytes);
     };
     if (format == PictureFormat::Bmp) {
-        bmp_ = std::make_unique<StreamingBmpWriter>(width, height, bmpForm, writeAt);
+        // BMP stores its rows bottom-up: each block goes to its own place.
+        encoder_ = std::make_unique<StreamingBmpWriter>(width, height, bmpForm, writeAt);
     } else if (format == PictureFormat::Tiff) {
         // TIFF goes back to patch its directory's place: written in place, it is never held.
         encoder_ = makeTiffFileEncoder(width, height, options, writeAt);
@@ -25,18 +26,10 @@ PictureFileWriter::PictureFileWriter(const std::string& path, PictureFormat form
 
 PictureFileWriter::~PictureFileWriter() = default;
 
-void PictureFileWriter::writeRow(const std::uint8_t* bgr) {
-    if (bmp_)
-        bmp_->writeRow(bgr);
-    else
-        encoder_->writeRow(bgr);
-}
+void PictureFileWriter::writeRow(const std::uint8_t* bgr) { encoder_->writeRow(bgr); }
 
 void PictureFileWriter::finish() {
-    if (bmp_)
-        bmp_->finish();
-    else
-        encoder_->finish();
+    encoder_->finish();
     file_.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A picture file written row by row, top row first, by its format's writer: BMP by the
-// streaming BMP writer, TIFF in place, every other format through its encoder. The file
+// A picture file written row by row, top row first, by its format's writer, each behind the
+// one writer interface (PictureEncoder): BMP's and TIFF's writing in place, every other
+// format's in order. The file
 // replaces its target only once finish() has written the last byte (AtomicOutputFile), so
 // an unfinished or failed write leaves an existing file as it was. greylab-batch's streamed
 // path and greylab.dask write through it.
@@ -34,7 +35,6 @@ class PictureFileWriter {
 
   private:
     AtomicOutputFile file_;
-    std::unique_ptr<StreamingBmpWriter> bmp_;
     std::unique_ptr<PictureEncoder> encoder_;
 };
 

@@ -19,7 +19,8 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form,
                                        PositionedWrite write)
-    : width_(width),
+    : PictureEncoder(width, height),
+      width_(width),
       height_(height),
       stride_(bmpStride(width, 24)),
       pixelOffset_(0),
@@ -43,8 +44,7 @@ StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form
     write_(0, headers);
 }
 
-void StreamingBmpWriter::writeRow(const std::uint8_t* bgr) {
-    if (nextRow_ >= height_) throw std::logic_error("every row of the picture has been written");
+void StreamingBmpWriter::encodeRow(const std::uint8_t* bgr) {
     const std::size_t blockRows =
         std::min(blockCapacity_, static_cast<std::size_t>(height_ - blockFirst_));
     // Within a block, as in the file, the lowest row comes first.
@@ -62,12 +62,6 @@ void StreamingBmpWriter::writeBlock() {
     write_(pixelOffset_ + lowest * stride_,
            std::span<const std::uint8_t>(block_.data(), rows * stride_));
     blockFirst_ = nextRow_;
-}
-
-void StreamingBmpWriter::finish() {
-    if (nextRow_ != height_)
-        throw std::logic_error("only " + std::to_string(nextRow_) + " of " +
-                               std::to_string(height_) + " rows have been written");
 }
 
 }  // namespace greylab::formats

@@ -2,7 +2,8 @@
 // Writes a 24-bit BMP file row by row, top row first, with exactly the bytes encodeBmp
 // writes for the same picture: the same headers, rows bottom-up with zero filler. The rows
 // arrive top row first but are stored last row first, so each block of rows is placed at
-// its own offset: the target must be a file that can be written at any offset.
+// its own offset: the target must be a file that can be written at any offset. It is BMP's
+// writer behind the one interface of every format's (formats/PictureEncoder.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,15 +11,15 @@
 #include <span>
 #include <vector>
 
+#include "formats/PictureEncoder.h"
 #include "formats/bmp/BmpPicture.h"
 
 namespace greylab::formats {
 
-class StreamingBmpWriter {
+class StreamingBmpWriter final : public PictureEncoder {
   public:
     // Writes `bytes` at `offset` of the file; failures are the caller's exceptions.
-    using PositionedWrite =
-        std::function<void(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
+    using PositionedWrite = PositionedSink;
 
     // The header form as a picture of that form would be saved (the core form only while
     // both sizes fit in it). Writes the headers at once; fails with PictureFormatError
@@ -26,12 +27,11 @@ class StreamingBmpWriter {
     // would pass the format's 4 GiB limit.
     StreamingBmpWriter(int width, int height, BmpHeaderForm form, PositionedWrite write);
 
-    // The next row: 3 × width bytes of blue, green, red. std::logic_error after the last.
-    void writeRow(const std::uint8_t* bgr);
-    // Writes what is still held; std::logic_error before every row has come.
-    void finish();
-
   private:
+    // Each row into its block; a full block is written at once, so finish() has nothing
+    // left to write.
+    void encodeRow(const std::uint8_t* bgr) override;
+    void complete() override {}
     void writeBlock();
 
     int width_;
