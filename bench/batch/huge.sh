@@ -21,13 +21,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
-batch="${1:-${GREYLAB_BATCH:-}}"
-if [ -z "$batch" ]; then
-  for candidate in "$root"/build/{release,batch}/batch/greylab-batch; do
-    [ -x "$candidate" ] && batch="$candidate" && break
-  done
-fi
-[ -x "$batch" ] || { echo "huge.sh: build greylab-batch first or pass its path" >&2; exit 2; }
+# shellcheck source=bench/batch/greylab-batch-path.sh
+source "$here/greylab-batch-path.sh"
+batch="$(greylab_batch_path huge.sh "$root" "${1:-}")"
 side="${SIDE:-100000}"
 tile="${TILE:-256}"
 kinds="${KINDS:-png tiff}"

@@ -24,14 +24,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 
-batch="${1:-${GREYLAB_BATCH:-}}"
-if [ -z "$batch" ]; then
-  for candidate in "$root"/build/{release,batch}/batch/greylab-batch; do
-    [ -x "$candidate" ] && batch="$candidate" && break
-  done
-fi
-[ -x "$batch" ] || { echo "run.sh: build greylab-batch first or pass its path" >&2; exit 2; }
-batch="$(cd "$(dirname "$batch")" && pwd)/$(basename "$batch")"
+# shellcheck source=bench/batch/greylab-batch-path.sh
+source "$here/greylab-batch-path.sh"
+batch="$(greylab_batch_path run.sh "$root" "${1:-}")"
 # The real ImageMagick binary, not a wrapper script that may stand first on the PATH.
 convert="$(command -v convert-im6.q16 || command -v convert)"
 runs="${RUNS:-10}"
