@@ -1,5 +1,6 @@
 #include "batch/PictureLoading.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "batch/CommandLine.h"
@@ -7,9 +8,16 @@
 
 namespace greylab::batch {
 
-LoadedPicture loadPicture(const std::string& input, BlockPool* blocks) {
-    if (input == kStandardStream) return decodeAnyPicture(formats::readToEnd(STDIN_FILENO).bytes());
-    return loadAnyPictureFile(input, blocks);
+OpenedInput openInput(const std::string& name) {
+    if (name == kStandardStream) return {name, formats::asRegularFile(STDIN_FILENO)};
+    return {name, formats::FileDescriptor(::open(name.c_str(), O_RDONLY | O_CLOEXEC))};
+}
+
+LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks) {
+    if (input.name != kStandardStream) return loadAnyPictureFile(input.name, blocks);
+    if (input.file.valid())
+        return decodeAnyPicture(formats::readFromStart(input.file.get()).bytes());
+    return decodeAnyPicture(formats::readToEnd(STDIN_FILENO).bytes());
 }
 
 }  // namespace greylab::batch

@@ -1,15 +1,29 @@
 #pragma once
-// An input read whole into a bitmap: a named file as every greylab program but the windows
-// opens one (picturefiles/AnyPictureFile.h), or standard input by its content.
+// How greylab-batch opens an input: a named file, or standard input, made a regular file
+// first (formats::asRegularFile) so that it too is read row by row from its first byte and
+// never held whole; and, for the files no row reader takes, the input read whole into a
+// bitmap.
 
 #include <string>
 
+#include "formats/FileDescriptor.h"
 #include "picturefiles/AnyPictureFile.h"
 
 namespace greylab::batch {
 
-// kStandardStream ("-") reads standard input to its end; any other input is a file name,
-// whose bytes and BMP pixels come from `blocks` when given.
-LoadedPicture loadPicture(const std::string& input, BlockPool* blocks = nullptr);
+struct OpenedInput {
+    std::string name;  // kStandardStream ("-"): standard input
+    // Open for reading from its first byte. Invalid for a name that cannot be opened (the
+    // whole read then gives its message) and for standard input when no temporary file can
+    // be made (it is then read into memory).
+    formats::FileDescriptor file{-1};
+};
+
+// Throws the failure to read standard input.
+OpenedInput openInput(const std::string& name);
+
+// The whole picture: a named file as every greylab program but the windows opens one, its
+// bytes and BMP pixels from `blocks` when given; standard input by its content.
+LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks = nullptr);
 
 }  // namespace greylab::batch

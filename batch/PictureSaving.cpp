@@ -1,6 +1,8 @@
 #include "batch/PictureSaving.h"
 
-#include "batch/OutputFiles.h"
+#include <unistd.h>
+
+#include "formats/AtomicOutputFile.h"
 #include "picturefiles/AnyPictureFile.h"
 
 namespace greylab::batch {
@@ -13,11 +15,11 @@ void savePicture(const TBitmap& bitmap, const OutputTarget& target, PictureForma
                            formats::Durability::SyncedByCaller);
         return;
     }
-    StandardOutput out;
+    formats::AtomicOutputFile out(formats::AtomicOutputFile::Stream{STDOUT_FILENO});
     encodeAnyPicture(
         bitmap, format, jpegQuality,
         [&out](const std::uint8_t* bytes, std::size_t size) { out.append(bytes, size); });
-    out.finish();
+    out.commit();
 }
 
 }  // namespace greylab::batch

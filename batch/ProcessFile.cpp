@@ -4,8 +4,10 @@
 #include <exception>
 #include <string_view>
 
-#include "batch/StreamedFile.h"
-#include "batch/WholePicture.h"
+#include "batch/HeldPicture.h"
+#include "batch/PictureLoading.h"
+#include "batch/PictureRows.h"
+#include "picturefiles/AnyPictureFile.h"
 #include "platform/graphics/ErrorText.h"
 #include "platform/graphics/Exceptions.h"
 #include "session/StepPlan.h"
@@ -15,14 +17,19 @@ namespace greylab::batch {
 namespace {
 
 Refusal run(const FileJob& job) {
-    if (job.path != ProcessingPath::Whole) {
-        if (const std::optional<Refusal> streamed = streamFile(
-                job.input, job.output, planSteps(job.steps), job.jpegQuality, job.rowThreads))
-            return *streamed;
+    const OpenedInput input = openInput(job.input);
+    const StepPlan plan = planSteps(job.steps);
+    if (job.path != ProcessingPath::Whole && input.file.valid()) {
+        const int fd = input.file.get();
+        const auto rowsAsRead = [fd, &job] { return openAnyPictureRows(fd, job.input); };
+        if (const std::optional<Refusal> done =
+                runPictureRows(rowsAsRead, job.output, plan, job.jpegQuality, job.rowThreads))
+            return *done;
     }
     if (job.path == ProcessingPath::Streamed)
         throw Exception("cannot be streamed (GREYLAB_BATCH_PATH=streamed)");
-    return processWholePicture(job.input, job.output, job.steps, job.jpegQuality, job.blocks);
+    return processHeldPicture(input, job.output, job.steps, plan, job.jpegQuality, job.rowThreads,
+                              job.blocks);
 }
 
 // The failure as the error box would show it. Only copying a message can fail here, when

@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "batch/OutputPaths.h"
-#include "batch/StreamedFile.h"
+#include "batch/PictureRows.h"
 #include "formats/PictureEncoder.h"
 #include "pixels/BlockPool.h"
 #include "session/Steps.h"
 
 namespace greylab::batch {
 
-// Which path processes a file. Auto streams what can be streamed; the other two exist for
-// the tests, which compare the paths' files (environment: GREYLAB_BATCH_PATH=whole or
-// streamed). Streamed fails a file the streaming path does not take.
+// How a file is read before its rows go through the one loop. Auto reads the rows as the
+// file is read wherever a row reader takes it, and reads the rest whole first; the other two
+// exist for the tests, which compare the row readers with the whole-picture decoders
+// (environment: GREYLAB_BATCH_PATH=whole or streamed). Whole reads every file whole first;
+// Streamed fails a file no row reader takes.
 enum class ProcessingPath { Auto, Whole, Streamed };
 
 ProcessingPath processingPathFromEnvironment();
@@ -27,8 +29,8 @@ struct FileJob {
     std::vector<Step> steps;
     int jpegQuality = formats::kDefaultJpegQuality;
     ProcessingPath path = ProcessingPath::Auto;
-    RowThreads rowThreads = RowThreads::One;  // when the file is streamed
-    BlockPool* blocks = nullptr;              // the worker's, for the working state's matrices
+    RowThreads rowThreads = RowThreads::One;  // for the picture's rows
+    BlockPool* blocks = nullptr;              // the worker's, for a picture read whole
 };
 
 // Returns nothing on success, otherwise the text the windows would show for the failure:

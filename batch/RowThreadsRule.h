@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "batch/StreamedFile.h"
+#include "batch/PictureRows.h"
 
 namespace greylab::batch {
 

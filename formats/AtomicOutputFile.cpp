@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "formats/PictureFormatError.h"
+#include "formats/detail/SpillFile.h"
 
 namespace greylab::formats {
 
@@ -85,6 +87,17 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, Durability durabilit
     }
 }
 
+AtomicOutputFile::AtomicOutputFile(Stream stream)
+    : stream_(stream.fd),
+      durability_(Durability::SyncedByCaller),
+      appended_([this](std::span<const std::uint8_t> bytes) {
+          writeAllAt(fd_, appendedAt_, bytes);
+          appendedAt_ += bytes.size();
+      }) {
+    fd_ = detail::createUnnamedFile();
+    if (fd_ < 0) failStreamWrite();
+}
+
 AtomicOutputFile::~AtomicOutputFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
@@ -100,6 +113,11 @@ void AtomicOutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_
 
 void AtomicOutputFile::commit() {
     appended_.flush();
+    if (stream_ >= 0) {
+        copyToStream();
+        committed_ = true;
+        return;
+    }
     // A file system that cannot sync (EINVAL) has nothing to sync to.
     if (durability_ == Durability::SyncedBeforeRename && ::fdatasync(fd_) != 0 && errno != EINVAL)
         failStreamWrite();
@@ -108,6 +126,21 @@ void AtomicOutputFile::commit() {
     if (::close(fd) != 0) failStreamWrite();
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) failStreamWrite();
     committed_ = true;
+}
+
+// The temporary file from its start, a megabyte at a time.
+void AtomicOutputFile::copyToStream() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) failStreamWrite();
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    for (std::uint64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(fd_, piece.data(), piece.size(), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) failStreamWrite();
+        writeAll(stream_, std::span<const std::uint8_t>(piece.data(), std::size_t(got)));
+        at += static_cast<std::uint64_t>(got);
+    }
 }
 
 }  // namespace greylab::formats

@@ -36,6 +36,14 @@ class AtomicOutputFile {
     // temporary file cannot be made (a missing or read-only folder).
     explicit AtomicOutputFile(const std::string& path,
                               Durability durability = Durability::SyncedBeforeRename);
+    // The same for an open stream (standard output, a pipe): the bytes wait in a temporary
+    // file without a name ($TMPDIR, else /tmp), not in memory, and commit() copies them to
+    // the stream, which is not closed. Without a commit the stream gets nothing. "Stream
+    // write error" when no temporary file can be made.
+    struct Stream {
+        int fd;
+    };
+    explicit AtomicOutputFile(Stream stream);
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -46,15 +54,18 @@ class AtomicOutputFile {
     // Bytes at an offset, written at once.
     void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
     // Writes what is collected, syncs the file to the device (Durability::SyncedBeforeRename)
-    // and renames it over the target.
+    // and renames it over the target, or copies it to the stream.
     void commit();
 
     // Every failure to write, sync or rename is PictureFormatError (Kind::WriteError)
     // "Stream write error".
 
   private:
+    void copyToStream();
+
     std::string temporaryPath_;
     std::string targetPath_;  // the file the name leads to, links followed
+    int stream_ = -1;         // the stream written at commit, instead of a named target
     int fd_ = -1;
     bool committed_ = false;
     Durability durability_;

@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "formats/FileDescriptor.h"
 #include "formats/PictureFormatError.h"
+#include "formats/detail/SpillFile.h"
 
 namespace greylab::formats {
 
@@ -77,6 +80,32 @@ FileBytes readToEnd(int fd) {
         LargeBuffer larger = bufferOf(2 * input.buffer.size());
         std::memcpy(larger.data(), input.buffer.data(), input.size);
         input.buffer = std::move(larger);
+    }
+}
+
+FileDescriptor asRegularFile(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0)
+        return FileDescriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    FileDescriptor copy(detail::createUnnamedFile());
+    if (!copy.valid()) return copy;
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    std::uint64_t at = 0;
+    for (;;) {
+        const std::size_t got = readInto(fd, piece.data(), piece.size());
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(copy.get(), piece.data() + done, got - done,
+                                         static_cast<off_t>(at + done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0)
+                throw PictureFormatError(
+                    std::string("Cannot copy the input to a temporary file: ") +
+                        std::strerror(put < 0 ? errno : ENOSPC),
+                    Kind::ReadError);
+            done += static_cast<std::size_t>(put);
+        }
+        at += got;
+        if (got < piece.size()) return copy;
     }
 }
 

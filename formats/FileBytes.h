@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "formats/FileDescriptor.h"
 #include "pixels/LargeBuffer.h"
 
 namespace greylab::formats {
@@ -33,6 +34,15 @@ FileBytes readFromStart(int fd);
 
 // Everything until the end of the descriptor (a pipe is fine), from where it stands.
 FileBytes readToEnd(int fd);
+
+// Everything until the end of the descriptor, from where it stands, as a regular file to be
+// read from its first byte: a duplicate of the descriptor itself when it is a regular file
+// standing at its start; otherwise (a pipe, a terminal, a file read part way) a copy in a
+// temporary file without a name in $TMPDIR (/tmp when unset), so that input of any size
+// comes in without being held in memory and can be read again. Invalid, with nothing read,
+// when no temporary file can be made. "Stream read error" when reading fails; a copy that
+// cannot be written fails with the system's reason (Kind::ReadError).
+FileDescriptor asRegularFile(int fd);
 
 // Fills `to` from the descriptor until it is full or the input ends, from where the
 // descriptor stands (`at` < 0) or by positioned reads from `at`; the count of bytes read.

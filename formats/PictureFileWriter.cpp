@@ -8,6 +8,18 @@ PictureFileWriter::PictureFileWriter(const std::string& path, PictureFormat form
                                      int height, const EncodeOptions& options,
                                      BmpHeaderForm bmpForm, Durability durability)
     : file_(path, durability) {
+    startEncoder(format, width, height, options, bmpForm);
+}
+
+PictureFileWriter::PictureFileWriter(AtomicOutputFile::Stream stream, PictureFormat format,
+                                     int width, int height, const EncodeOptions& options,
+                                     BmpHeaderForm bmpForm)
+    : file_(stream) {
+    startEncoder(format, width, height, options, bmpForm);
+}
+
+void PictureFileWriter::startEncoder(PictureFormat format, int width, int height,
+                                     const EncodeOptions& options, BmpHeaderForm bmpForm) {
     const auto writeAt = [this](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
         file_.writeAt(offset, bytes);
     };

@@ -3,8 +3,8 @@
 // one writer interface (PictureEncoder): BMP's and TIFF's writing in place, every other
 // format's in order. The file
 // replaces its target only once finish() has written the last byte (AtomicOutputFile), so
-// an unfinished or failed write leaves an existing file as it was. greylab-batch's streamed
-// path and greylab.dask write through it.
+// an unfinished or failed write leaves an existing file as it was. greylab-batch and
+// greylab.dask write through it.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,10 @@ class PictureFileWriter {
     // format cannot hold, before anything of the picture is written.
     PictureFileWriter(const std::string& path, PictureFormat format, int width, int height,
                       const EncodeOptions& options, BmpHeaderForm bmpForm, Durability durability);
+    // The same written to an open stream (standard output), which gets the file only once
+    // finish() has it complete (AtomicOutputFile::Stream).
+    PictureFileWriter(AtomicOutputFile::Stream stream, PictureFormat format, int width, int height,
+                      const EncodeOptions& options, BmpHeaderForm bmpForm);
     PictureFileWriter(const PictureFileWriter&) = delete;
     PictureFileWriter& operator=(const PictureFileWriter&) = delete;
     ~PictureFileWriter();
@@ -34,6 +38,9 @@ class PictureFileWriter {
     void finish();
 
   private:
+    void startEncoder(PictureFormat format, int width, int height, const EncodeOptions& options,
+                      BmpHeaderForm bmpForm);
+
     AtomicOutputFile file_;
     std::unique_ptr<PictureEncoder> encoder_;
 };

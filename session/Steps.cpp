@@ -102,10 +102,10 @@ Refusal runSteps(ImageState& state, TPicture& picture, std::span<const Step> ste
     return {};
 }
 
-Refusal refusalOfSteps(std::span<const Step> steps) {
+Refusal refusalOfSteps(std::span<const Step> steps, TPixelFormat format) {
     // Every walk is bounded by the picture's size, so nothing but the checks does anything.
     TBitmap empty;
-    empty.SetShape(0, 0, pf24bit);
+    empty.SetShape(0, 0, format);
     TPicture picture;
     picture.Assign(std::move(empty));
     ImageState state;

@@ -42,8 +42,10 @@ std::vector<Step> parseStepList(std::string_view text);
 // run. The picture becomes the result. The first refusal ends the run and is returned.
 Refusal runSteps(ImageState& state, TPicture& picture, std::span<const Step> steps);
 
-// The refusal runSteps meets on a 24-bit picture, if any, found without looking at a
-// single pixel: the same steps run on a 24-bit picture of no pixels.
-Refusal refusalOfSteps(std::span<const Step> steps);
+// The refusal runSteps meets on a picture of pixel format `format`, if any, found without
+// looking at a single pixel: the same steps run on a picture of that format and no pixels.
+// Every step needs a 24-bit picture, so on any other format every list but an empty one is
+// refused.
+Refusal refusalOfSteps(std::span<const Step> steps, TPixelFormat format = pf24bit);
 
 }  // namespace greylab

@@ -20,9 +20,16 @@ std::string folder() {
     return chosen != nullptr && *chosen != '\0' ? chosen : "/tmp";
 }
 
+[[noreturn]] void failSpill(PictureFormat format, const char* what, int error) {
+    failPicture(format, std::string("cannot ") + what +
+                            " the temporary file of its rows: " + std::strerror(error));
+}
+
+}  // namespace
+
 // O_TMPFILE makes a file that never has a name; where the file system cannot, a named one
 // is removed at once.
-int createUnnamed() {
+int createUnnamedFile() {
     const std::string where = folder();
     const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT)) return fd;
@@ -34,14 +41,7 @@ int createUnnamed() {
     return named;
 }
 
-[[noreturn]] void failSpill(PictureFormat format, const char* what, int error) {
-    failPicture(format, std::string("cannot ") + what +
-                            " the temporary file of its rows: " + std::strerror(error));
-}
-
-}  // namespace
-
-SpillFile::SpillFile(PictureFormat format) : format_(format), file_(createUnnamed()) {
+SpillFile::SpillFile(PictureFormat format) : format_(format), file_(createUnnamedFile()) {
     if (!file_.valid()) failSpill(format_, "create", errno);
 }
 

@@ -13,6 +13,10 @@
 
 namespace greylab::formats::detail {
 
+// A new empty file open for reading and writing that has no name (or loses it at once), in
+// $TMPDIR or /tmp; -1 with errno set when none can be made.
+int createUnnamedFile();
+
 class SpillFile {
   public:
     // Failures are PictureFormatError naming `format` and the system's reason.

@@ -2,8 +2,9 @@
 """Pictures beyond the windows' limit of 2^28 pixels through the streamed path: a 20000 x
 20000 picture (400 million pixels) as PNG, interlaced PNG, TIFF in strips, tiled BigTIFF,
 JPEG (also one stored turned, by its EXIF orientation), BMP and PNM, each through grey, the
-unsharp and the smoothing mask, written as PNG and as TIFF. Every run must succeed with its peak resident set under 64 MB and give the exact
-result.
+unsharp and the smoothing mask, written as PNG and as TIFF; a BMP and a PNG also from a pipe
+on standard input to standard output, a pipe too. Every run must succeed with its peak
+resident set under 64 MB and give the exact result.
 
 The picture is one 80 x 80 tile repeated. Each result is then known from a small picture of
 the same tile, 3 x 3 tiles, run the same way and checked against the oracle: a pixel of the
@@ -308,9 +309,6 @@ class AnySizeTest(support.BatchTest):
         return [bytes(b for (b, _, _) in row) for row in rows]
 
     def test_every_format_beyond_the_limit(self):
-        wanted = {0, 1, 2, TILE - 1, TILE, 12345 % SIDE, SIDE // 2, SIDE - TILE - 1,
-                  SIDE - 3, SIDE - 2, SIDE - 1}
-        columns = [small_position(x) for x in range(SIDE)]
         report = []
         for name, writer in INPUTS.items():
             small = self.small_results(name)
@@ -328,14 +326,51 @@ class AnySizeTest(support.BatchTest):
                     report.append(f"{name} -> {target}: {peak / 1e6:.1f} MB, {seconds:.1f} s")
                     if not SANITIZED:
                         self.assertLess(peak, LIMIT_BYTES, report[-1])
-                    read = grey_rows_of_png if target.endswith(".png") else grey_rows_of_tiff
-                    for y, row in read(output, wanted).items():
-                        expected_row = small[small_position(y)]
-                        self.assertEqual(row, bytes(expected_row[x] for x in columns),
-                                         f"row {y}")
+                    self.check_sampled_rows(output, small)
                     output.unlink()
             source.unlink()
         print(f"\n{SIDE} x {SIDE}, {','.join(STEPS)}:\n  " + "\n  ".join(report))
+
+    def test_through_pipes_beyond_the_limit(self):
+        """Standard input from a pipe is copied to a temporary file before it is read, and a
+        result for standard output waits in one until it is complete: a bottom-up BMP, which
+        must be read from its end, and a PNG come through pipes in bounded memory."""
+        report = []
+        for name in ("picture.bmp", "plain.png"):
+            small = self.small_results(name)
+            source = self.dir / name
+            INPUTS[name](source, self.tile, SIDE)
+            with self.subTest(input=name):
+                output, peak_file = self.dir / "result.png", self.dir / "peak"
+                steps = " ".join(f"-s {step}" for step in STEPS)
+                script = (f"set -o pipefail; cat '{source}' | /usr/bin/time -f %M -o "
+                          f"'{peak_file}' '{support.EXE}' {steps} --format png -o - - "
+                          f"| cat > '{output}'")
+                start = time.monotonic()
+                result = subprocess.run(["bash", "-c", script], stderr=subprocess.PIPE,
+                                        timeout=600)
+                seconds = time.monotonic() - start
+                self.assertEqual(result.returncode, 0, result.stderr)
+                peak = int(peak_file.read_text().split()[-1]) * 1024
+                report.append(f"{name} | greylab-batch - -o - | : {peak / 1e6:.1f} MB, "
+                              f"{seconds:.1f} s")
+                if not SANITIZED:
+                    self.assertLess(peak, LIMIT_BYTES, report[-1])
+                self.check_sampled_rows(output, small)
+                output.unlink()
+            source.unlink()
+        print(f"\n{SIDE} x {SIDE} through pipes:\n  " + "\n  ".join(report))
+
+    def check_sampled_rows(self, output, small):
+        """Rows across the large result, its first and last included, against the rows of
+        the small result `small` with the same neighbourhoods."""
+        wanted = {0, 1, 2, TILE - 1, TILE, 12345 % SIDE, SIDE // 2, SIDE - TILE - 1,
+                  SIDE - 3, SIDE - 2, SIDE - 1}
+        columns = [small_position(x) for x in range(SIDE)]
+        read = grey_rows_of_png if str(output).endswith(".png") else grey_rows_of_tiff
+        for y, row in read(output, wanted).items():
+            expected_row = small[small_position(y)]
+            self.assertEqual(row, bytes(expected_row[x] for x in columns), f"row {y}")
 
 
 if __name__ == "__main__":

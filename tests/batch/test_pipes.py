@@ -22,13 +22,16 @@ class StandardStreamsTest(BatchTest):
         inputs = {"bmp": bmp.encode_24(self.ROWS), "png": png_of(self.ROWS),
                   "ppm": support.as_ppm(self.ROWS)}
         for kind, data in inputs.items():
-            with self.subTest(input=kind):
-                output = self.dir / "out.bmp"
-                result = run_batch("--steps", "grey,filter=prewitt-y", "-o", output, "-",
-                                   stdin=data)
-                self.assert_exit(result, 0)
-                self.assertEqual(read_picture(output.read_bytes())[1],
-                                 support.expected(self.ROWS, ["grey", "filter=2"]))
+            # From a pipe, and from a file given as standard input (read in place).
+            redirected = self.write(f"redirected.{kind}", data)
+            for how in ("pipe", "file"):
+                with self.subTest(input=kind, standard_input=how), redirected.open("rb") as file:
+                    output = self.dir / "out.bmp"
+                    result = run_batch("--steps", "grey,filter=prewitt-y", "-o", output, "-",
+                                       stdin=data if how == "pipe" else file)
+                    self.assert_exit(result, 0)
+                    self.assertEqual(read_picture(output.read_bytes())[1],
+                                     support.expected(self.ROWS, ["grey", "filter=2"]))
 
     def test_result_to_standard_output(self):
         source = self.write("in.png", png_of(self.ROWS))

@@ -2,8 +2,8 @@
 """The streaming path against the whole-picture path: the same files, byte for byte, on
 awkward sizes (one to three rows or columns, sizes a 3x3 mask cannot filter), for every
 mask, for chains of several masks and thresholds, from 24-bit BMP (bottom-up, top-down,
-core header), PNG, PNM and upright JPEG, into every output format; and the same messages for refused
-steps and damaged rows. GREYLAB_BATCH_PATH=streamed makes the program fail any file the
+core header), PNG, PNM and upright JPEG, into every output format, named or through standard
+input and output; and the same messages for refused steps and damaged rows. GREYLAB_BATCH_PATH=streamed makes the program fail any file the
 streaming path does not take, so a run that succeeds has streamed every file. The streaming
 path runs with its rows on one thread and on two (GREYLAB_BATCH_ROW_THREADS), whatever the
 number of processors.
@@ -161,6 +161,34 @@ class StreamingTest(BatchTest):
                         self.assertEqual([p.name for p in target.parent.iterdir()], [name])
                         outcomes.append(result.stderr.decode().replace(str(source), "INPUT"))
                 self.assertEqual(outcomes[1:], outcomes[:-1], (name, steps))
+
+    def test_standard_input_and_output_stream_too(self):
+        """A picture piped in on standard input and written to standard output takes the
+        streaming path as well (GREYLAB_BATCH_PATH=streamed succeeds), with the whole path's
+        bytes, also where the grey form of the result must be looked for first; one damaged
+        late gives standard output nothing, with the whole path's message."""
+        names = ["17x6-up.bmp", "7x5-down.bmp", "5x4-rgb.png", "17x6.ppm", "17x6-colour.jpg"]
+        for name in names:
+            data = (self.dir / "in" / name).read_bytes()
+            for steps in ([], ["grey", "filter=sobel-x"]):
+                for fmt in ("bmp", "png", "tiff", "jpeg"):
+                    with self.subTest(input=name, steps=steps, format=fmt):
+                        args = ["--steps", ",".join(steps)] if steps else []
+                        outputs = []
+                        for path, threads in RUNS:
+                            result = run_batch(*args, "--format", fmt, "-o", "-", "-", stdin=data,
+                                               path=path, row_threads=threads)
+                            self.assert_exit(result, 0)
+                            outputs.append(result.stdout)
+                        self.assertEqual(outputs[1:], outputs[:-1])
+        cut = png_rgb(support.random_picture(16, 1200, seed=5))[:-3000]
+        outcomes = []
+        for path, threads in RUNS:
+            result = run_batch("--steps", "grey", "--format", "png", "-o", "-", "-", stdin=cut,
+                               path=path, row_threads=threads)
+            outcomes.append((result.returncode, result.stdout, result.stderr))
+        self.assertEqual(outcomes[0][:2], (1, b""))
+        self.assertEqual(outcomes[1:], outcomes[:-1])
 
 
 if __name__ == "__main__":

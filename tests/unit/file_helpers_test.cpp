@@ -3,7 +3,9 @@
 // replaced one (those of the Qt 6.4 QSaveFile it replaced: 0666 less the umask for a new
 // file; a replaced file's rwx bits, with the owner's bits of what the saving user may do).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,6 +199,78 @@ TEST_F(Files, WhereNoFileCanBeMadeNothingIsMade) {
                   "CannotCreate: Cannot create file " + target);
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+// Temporary files without a name go to this test's folder while it runs.
+class UnnamedFiles : public Files {
+  protected:
+    void SetUp() override {
+        Files::SetUp();
+        const char* previous = std::getenv("TMPDIR");
+        if (previous != nullptr) previous_ = previous;
+        setenv("TMPDIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (previous_.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", previous_.c_str(), 1);
+        Files::TearDown();
+    }
+    // Every byte of `fd` from its start.
+    static Bytes contentsOf(int fd) {
+        struct stat info {};
+        EXPECT_EQ(fstat(fd, &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        Bytes bytes(static_cast<std::size_t>(info.st_size));
+        EXPECT_EQ(readInto(fd, bytes.data(), bytes.size(), 0), bytes.size());
+        return bytes;
+    }
+
+  private:
+    std::string previous_;
+};
+
+Bytes patterned(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + i / 251);
+    return bytes;
+}
+
+TEST_F(UnnamedFiles, AStreamGetsTheBytesOnlyAtTheCommitAndNothingWithout) {
+    const Bytes bytes = patterned((std::size_t{5} << 20) / 2);  // more than a copy's piece
+    for (const bool commit : {true, false}) {
+        const FileDescriptor stream(
+            ::open(path("stream").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        {
+            AtomicOutputFile file(AtomicOutputFile::Stream{stream.get()});
+            file.writeAt(0, std::span<const std::uint8_t>(bytes).first(100));
+            file.writeAt(100, std::span<const std::uint8_t>(bytes).subspan(100));
+            EXPECT_TRUE(readFile(path("stream")).empty());
+            if (commit) file.commit();
+        }
+        EXPECT_EQ(readFile(path("stream")), commit ? bytes : Bytes{}) << commit;
+        EXPECT_EQ(entries(), std::vector<std::string>{"stream"}) << "the waiting file had no name";
+    }
+}
+
+TEST_F(UnnamedFiles, InputIsAFileReadFromItsStartWhereverItComesFrom) {
+    const Bytes bytes = patterned(40000);  // fits a pipe's buffer: written before it is read
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    const FileDescriptor readEnd(ends[0]);
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(ends[1]);
+    EXPECT_EQ(contentsOf(asRegularFile(readEnd.get()).get()), bytes) << "from a pipe";
+    EXPECT_TRUE(entries().empty()) << "the copy had no name";
+
+    writeFile(path("file"), bytes, 0644);
+    const FileDescriptor file(::open(path("file").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(contentsOf(asRegularFile(file.get()).get()), bytes) << "a file at its start";
+    ASSERT_EQ(lseek(file.get(), 1000, SEEK_SET), 1000);
+    EXPECT_EQ(contentsOf(asRegularFile(file.get()).get()), Bytes(bytes.begin() + 1000, bytes.end()))
+        << "a file read part way: the rest of it";
+    EXPECT_EQ(entries(), std::vector<std::string>{"file"});
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "batch/StreamedFile.h"
+#include "batch/PictureRows.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <exception>
@@ -8,9 +7,6 @@
 #include <vector>
 
 #include "batch/BandedRows.h"
-#include "batch/OutputFiles.h"
-#include "batch/PictureLoading.h"
-#include "formats/FileDescriptor.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFileWriter.h"
 #include "formats/PictureRowReader.h"
@@ -20,7 +16,6 @@ namespace greylab::batch {
 
 namespace {
 
-using formats::FileDescriptor;
 using formats::PictureRowReader;
 
 // The rest of the picture decoded and dropped: a failure found only now is what the
@@ -59,12 +54,9 @@ void runRows(PictureRowReader& source, const StepPlan& plan,
 
 }  // namespace
 
-std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& target,
-                                  const StepPlan& plan, int jpegQuality, RowThreads threads) {
-    if (input == kStandardStream || target.toStandardOutput()) return std::nullopt;
-    const FileDescriptor file(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return std::nullopt;
-    std::unique_ptr<PictureRowReader> source = openAnyPictureRows(file.get(), input);
+std::optional<Refusal> runPictureRows(const OpenRows& open, const OutputTarget& target,
+                                      const StepPlan& plan, int jpegQuality, RowThreads threads) {
+    std::unique_ptr<PictureRowReader> source = open();
     if (!source) return std::nullopt;
     const PictureFormat format = target.format.value_or(source->info().format);
 
@@ -78,8 +70,8 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
     if (format != PictureFormat::Bmp && !grey) {
         grey = everyPixelGrey(*source);
         source.reset();  // a reader that spilled gives its file back before the next one
-        source = openAnyPictureRows(file.get(), input);
-        if (!source) return std::nullopt;  // changed on disk meanwhile; the whole path reads it
+        source = open();
+        if (!source) return std::nullopt;  // changed on disk meanwhile: read whole instead
     }
 
     std::unique_ptr<formats::PictureFileWriter> destination;
@@ -87,10 +79,18 @@ std::optional<Refusal> streamFile(const std::string& input, const OutputTarget& 
         formats::EncodeOptions options;
         options.grey = grey;
         options.jpegQuality = jpegQuality;
-        // The run syncs its outputs' file systems once at its end (OutputSync.h).
-        destination = std::make_unique<formats::PictureFileWriter>(
-            target.path, format, source->info().width, source->info().height, options,
-            source->bmpHeaderForm(), formats::Durability::SyncedByCaller);
+        const int width = source->info().width;
+        const int height = source->info().height;
+        if (target.toStandardOutput()) {
+            destination = std::make_unique<formats::PictureFileWriter>(
+                formats::AtomicOutputFile::Stream{STDOUT_FILENO}, format, width, height, options,
+                source->bmpHeaderForm());
+        } else {
+            // The run syncs its outputs' file systems once at its end (OutputSync.h).
+            destination = std::make_unique<formats::PictureFileWriter>(
+                target.path, format, width, height, options, source->bmpHeaderForm(),
+                formats::Durability::SyncedByCaller);
+        }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         readToEnd(*source, 0);
