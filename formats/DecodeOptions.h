@@ -30,6 +30,10 @@ struct DecodeOptions {
     // What a row reader whose format gives no rows in order (an interlaced PNG) may hold in
     // memory; beyond it, it keeps them in a temporary file (formats/detail/SpillFile.h).
     std::size_t maxHeldBytes = std::size_t{8} << 20;
+    // The largest band of rows that a row reader holds as its file stores them together (a
+    // TIFF strip or row of tiles); a larger row of tiles goes through a temporary file, and
+    // a file of larger strips is left to the whole-picture decoder.
+    std::size_t maxBandBytes = std::size_t{32} << 20;
     // Where a whole BMP picture's pixel block comes from and goes back to: its owner's pool
     // (pixels/BlockPool.h), or none.
     BlockPool* blocks = nullptr;

@@ -1,6 +1,7 @@
 // read(), write() and run(): greylab-batch's loading, saving and steps, with its failures
 // raised as greylab's exceptions.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,8 +12,11 @@
 #include "platform/graphics/TPicture.h"
 #include "python/Failures.h"
 #include "python/Functions.h"
+#include "python/Kernels.h"
 #include "python/PictureArrays.h"
+#include "python/PictureRows.h"
 #include "session/ImageState.h"
+#include "session/StepPlan.h"
 #include "session/Steps.h"
 
 namespace py = pybind11;
@@ -60,6 +64,40 @@ std::vector<Step> stepsOf(const py::handle& steps) {
         list.push_back(parsed([&] { return parseStep(std::string(py::str(step))); }));
     }
     return list;
+}
+
+// A file's picture through the steps, as greylab-batch runs it: its rows read as the file
+// is read wherever a row reader takes it, so that any size the format can describe is
+// taken, through the one chain of row stages straight into the result array. The
+// picture's failures come first, then the first step refused.
+Pixels runOnFile(const std::string& file, const std::vector<Step>& steps) {
+    const std::unique_ptr<PictureRows> rows =
+        reporting([&] { return std::make_unique<PictureRows>(file); });
+    const int width = rows->width();
+    const int height = rows->height();
+    StepPlan plan = planSteps(steps);
+    if (rows->pixelFormat() != pf24bit) plan.refusal = refusalOfSteps(steps, rows->pixelFormat());
+    if (plan.refusal) {
+        std::vector<std::uint8_t> last(3 * static_cast<std::size_t>(width));
+        reporting([&] { rows->readRgb(height - 1, 1, last.data()); });  // to the end: any damage
+        throw refusedStep(plan.refusal.Sentence());
+    }
+    // Any step that runs works on the grey picture: Grey Tone comes first, or the others
+    // are refused.
+    Pixels pixels = newPixelArray(height, width, steps.empty() ? 3 : 1);
+    std::uint8_t* out = pixels.mutable_data();
+    reporting([&] {
+        if (steps.empty()) {
+            rows->readRgb(0, height, out);
+            return;
+        }
+        // The grey tone treats red, green and blue alike.
+        runOnColourBands(
+            height, width, plan,
+            [&rows](int first, int count, std::uint8_t* rgb) { rows->readRgb(first, count, rgb); },
+            out);
+    });
+    return pixels;
 }
 
 }  // namespace
@@ -116,10 +154,12 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
             "or (H, W, 3)), not " +
             typeName(source.object));
 
-    // As greylab-batch opens a file: a picture, a working state of its own, the steps.
+    if (!pixels) return runOnFile(file, plan);
+
+    // An array: a picture of it, a working state of its own, the steps.
     TPicture picture;
     const Refusal refusal = reporting([&] {
-        picture.Assign(pixels ? bitmapOfPixels(*pixels) : loadAnyPictureFile(file).bitmap);
+        picture.Assign(bitmapOfPixels(*pixels));
         // Blocks reused within the call only: the pool gives them back as the call ends.
         BlockPool blocks;
         ImageState state(&blocks);

@@ -1,6 +1,8 @@
 #include "python/Kernels.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "session/RowChain.h"
 #include "session/StepPlan.h"
@@ -37,6 +39,20 @@ void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_
     ArrayRows rows(grey, width);
     RowChain chain(width, height, planOnGreyImage({}), RowChain::Output::GreyValues, rows);
     for (std::size_t i = 0; i < cells(height); ++i) chain.push(colour + 3 * cells(width) * i);
+}
+
+void runOnColourBands(int height, int width, const StepPlan& plan, const ColourBandReader& readBand,
+                      std::uint8_t* grey) {
+    ArrayRows rows(grey, width);
+    RowChain chain(width, height, plan, RowChain::Output::GreyValues, rows);
+    constexpr int kBandRows = 16;
+    std::vector<std::uint8_t> band(3 * cells(width) * cells(kBandRows));
+    for (int first = 0; first < height; first += kBandRows) {
+        const int count = std::min(kBandRows, height - first);
+        readBand(first, count, band.data());
+        for (std::size_t k = 0; k < cells(count); ++k)
+            chain.push(band.data() + 3 * cells(width) * k);
+    }
 }
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,

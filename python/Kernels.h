@@ -6,6 +6,9 @@
 // the interpreter's lock released.
 
 #include <cstdint>
+#include <functional>
+
+#include "session/StepPlan.h"
 
 namespace greylab::python {
 
@@ -22,5 +25,12 @@ void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t
 // the outermost rows and columns.
 void filterGrey(const std::uint8_t* grey, int height, int width, int maskRow,
                 std::uint8_t* filtered);
+
+// The steps of `plan` (no refusal, a grey tone run) on `height` colour rows of `width`
+// pixels that `readBand(first, count, rgb)` gives a band at a time, top band first, into
+// grey rows at `grey`: a file's picture on its way to an array, never held whole.
+using ColourBandReader = std::function<void(int first, int count, std::uint8_t* rgb)>;
+void runOnColourBands(int height, int width, const StepPlan& plan, const ColourBandReader& readBand,
+                      std::uint8_t* grey);
 
 }  // namespace greylab::python

@@ -116,8 +116,11 @@ columns of the result are 0; the module's help gives the rule for the others.)";
 constexpr const char* kRunDoc =
     R"(greylab-batch's steps on a picture file or an array; the result as an array.
 
-`source` is a path, read as read() reads it, or an (H, W, 3) RGB or (H, W) grey
-uint8 array. `steps` is a step list as greylab-batch's --steps takes it,
+`source` is a path, read as greylab-batch reads it: a band of rows at a time
+where its format allows (BMP, PNG, PNM, JPEG, TIFF), so that a picture of any
+size the format can describe is taken and only the result is held; otherwise
+read whole, within read()'s limit. Or an (H, W, 3) RGB or (H, W) grey uint8
+array. `steps` is a step list as greylab-batch's --steps takes it,
 "grey,filter=sobel-x,threshold=20", or a list of single steps
 ["grey", "filter=3", "threshold=20"]:
     grey           the grey tone

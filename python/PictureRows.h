@@ -27,6 +27,8 @@ class PictureRows {
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
+    // The depth of a picture read whole; a picture read by rows is 24-bit.
+    TPixelFormat pixelFormat() const noexcept { return whole_ ? whole_->PixelFormat() : pf24bit; }
 
     // Rows first … first + count − 1 in red, green, blue order into `rgb` (count × width × 3
     // bytes). Rows before `first` are decoded and dropped; calls must go down the picture.

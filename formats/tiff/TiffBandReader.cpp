@@ -102,7 +102,15 @@ std::uint64_t TiffBandReader::bandMemory() const {
     return std::uint64_t(bandRows_) * rowBytes_ * (planes ? 2 : 1);
 }
 
+bool TiffBandReader::bandTileRowsThroughSpill(std::uint64_t maxBand) {
+    if (tileBytes_ == 0 || (layout_.separatePlanes && layout_.samplesPerPixel > 1)) return false;
+    bandRows_ = std::uint32_t(std::clamp<std::uint64_t>(maxBand / rowBytes_, 1, tileHeight_));
+    spill_ = std::make_unique<SpillFile>(kTiff);
+    return true;
+}
+
 std::uint32_t TiffBandReader::readBand() {
+    if (spill_) return readSpilledBand();
     if (nextTop_ >= height_) return 0;
     const int planes = layout_.separatePlanes ? layout_.samplesPerPixel : 1;
     if (!band_) allocate(planes > 1);
@@ -127,6 +135,7 @@ void TiffBandReader::planTiles(std::size_t maxMemory) {
     TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tileHeight);
     if (tileWidth == 0 || tileHeight == 0) failInvalid(kTiff, "its tile size is missing");
     tileWidth_ = tileWidth;
+    tileHeight_ = tileHeight;
     bandRows_ = tileHeight;
     tileBytes_ = TIFFTileSize64(tiff_);
     tileRowBytes_ = TIFFTileRowSize64(tiff_);
@@ -181,23 +190,59 @@ void TiffBandReader::readStrip(std::uint32_t top, std::uint32_t rows, int plane,
 
 void TiffBandReader::readTiles(std::uint32_t top, std::uint32_t rows, int plane,
                                std::uint8_t* target) {
+    for (std::uint32_t left = 0; left < width_; left += tileWidth_) {
+        readTile(left, top, plane);
+        copyTileRows(left, rows, target);
+    }
+}
+
+// The tile at (left, top) of `plane`, decoded into tile_.
+void TiffBandReader::readTile(std::uint32_t left, std::uint32_t top, int plane) {
+    const std::uint32_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
+    checkStrile(tile, tileBytes_);
+    if (TIFFReadEncodedTile(tiff_, tile, tile_.get(), tmsize_t(tileBytes_)) < tmsize_t(tileBytes_))
+        failTiffLibrary(session_, "tile " + std::to_string(tile) + " is damaged");
+}
+
+// The first `rows` rows of tile_, the tile whose first column is `left`, into their place
+// in the band's rows at `target`.
+void TiffBandReader::copyTileRows(std::uint32_t left, std::uint32_t rows,
+                                  std::uint8_t* target) const {
     const std::uint64_t pixelBits =
         std::uint64_t(layout_.bits) *
         std::uint64_t(layout_.separatePlanes ? 1 : layout_.samplesPerPixel);
-    for (std::uint32_t left = 0; left < width_; left += tileWidth_) {
-        const std::uint32_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
-        checkStrile(tile, tileBytes_);
-        if (TIFFReadEncodedTile(tiff_, tile, tile_.get(), tmsize_t(tileBytes_)) <
-            tmsize_t(tileBytes_))
-            failTiffLibrary(session_, "tile " + std::to_string(tile) + " is damaged");
-        // Tile widths are multiples of 16, so a tile's first pixel starts a byte.
-        const std::uint64_t offset = std::uint64_t(left) * pixelBits / 8;
-        const std::uint64_t columns = std::min<std::uint64_t>(tileWidth_, width_ - left);
-        const std::uint64_t bytes =
-            std::min((columns * pixelBits + 7) / 8, planeRowBytes_ - offset);
-        for (std::uint32_t r = 0; r < rows; ++r)
-            std::copy_n(tile_.get() + r * tileRowBytes_, bytes,
-                        target + r * planeRowBytes_ + offset);
+    // Tile widths are multiples of 16, so a tile's first pixel starts a byte.
+    const std::uint64_t offset = std::uint64_t(left) * pixelBits / 8;
+    const std::uint64_t columns = std::min<std::uint64_t>(tileWidth_, width_ - left);
+    const std::uint64_t bytes = std::min((columns * pixelBits + 7) / 8, planeRowBytes_ - offset);
+    for (std::uint32_t r = 0; r < rows; ++r)
+        std::copy_n(tile_.get() + r * tileRowBytes_, bytes, target + r * planeRowBytes_ + offset);
+}
+
+// A band within the current row of tiles, which is set aside when the band is its first.
+std::uint32_t TiffBandReader::readSpilledBand() {
+    if (nextTop_ >= height_) return 0;
+    if (!band_) allocate(false);
+    const std::uint32_t top = nextTop_;
+    const std::uint32_t within = top % tileHeight_;
+    if (within == 0) spillTileRow(top);
+    const std::uint32_t rows = std::min({bandRows_, tileHeight_ - within, height_ - top});
+    std::uint64_t at = std::uint64_t(within) * tileRowBytes_;
+    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
+        spill_->read(at, tile_.get(), std::size_t(rows * tileRowBytes_));
+        copyTileRows(left, rows, bandBytes());
+    }
+    nextTop_ = top + rows;
+    return rows;
+}
+
+// Every tile of the row of tiles at `top`, decoded in order, each at its place in the
+// temporary file; a damaged one fails before any row of it is given, as a band held whole.
+void TiffBandReader::spillTileRow(std::uint32_t top) {
+    std::uint64_t at = 0;
+    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
+        readTile(left, top, 0);
+        spill_->write(at, tile_.get(), std::size_t(tileBytes_));
     }
 }
 

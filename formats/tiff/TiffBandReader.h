@@ -11,6 +11,7 @@
 
 #include "formats/DecodeOptions.h"
 #include "formats/RowSink.h"
+#include "formats/detail/SpillFile.h"
 #include "formats/tiff/TiffLayout.h"
 #include "formats/tiff/TiffSession.h"
 
@@ -63,6 +64,12 @@ class TiffBandReader {
     // The memory a band holds while it is read.
     std::uint64_t bandMemory() const;
 
+    // For a row reader: each row of tiles is decoded once, tile by tile, into a temporary
+    // file without a name, and read back in bands of at most `maxBand` bytes (a row at
+    // least), so that only such a band and one tile are held, however wide the picture.
+    // False, with nothing changed, for strips and for tiles in separate planes.
+    bool bandTileRowsThroughSpill(std::uint64_t maxBand);
+
     // Decodes the next band; the count of its rows, 0 after the last band.
     std::uint32_t readBand();
     // Row r of the band last read, in the file's samples (16-bit ones in host order).
@@ -76,6 +83,10 @@ class TiffBandReader {
     void checkStrile(std::uint32_t strile, std::uint64_t decodedBytes) const;
     void readStrip(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
     void readTiles(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
+    void readTile(std::uint32_t left, std::uint32_t top, int plane);
+    void copyTileRows(std::uint32_t left, std::uint32_t rows, std::uint8_t* target) const;
+    std::uint32_t readSpilledBand();
+    void spillTileRow(std::uint32_t top);
     void interleave(std::uint32_t rows, int plane);
 
     const TiffSession& session_;
@@ -88,12 +99,14 @@ class TiffBandReader {
     std::uint32_t bandRows_ = 0;
     std::uint32_t nextTop_ = 0;
     std::uint32_t tileWidth_ = 0;
+    std::uint32_t tileHeight_ = 0;
     std::uint64_t tileBytes_ = 0;
     std::uint64_t tileRowBytes_ = 0;
     std::uint64_t ratio_ = 0;
     std::unique_ptr<std::uint16_t[]> band_;
     std::unique_ptr<std::uint8_t[]> planeBand_;
     std::unique_ptr<std::uint8_t[]> tile_;
+    std::unique_ptr<SpillFile> spill_;  // the current row of tiles, tile after tile
 };
 
 // One row of the file's samples to blue, green, red; a min-is-white row is inverted in

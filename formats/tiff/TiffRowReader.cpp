@@ -37,7 +37,9 @@ std::unique_ptr<PictureRowReader> openTiffRowReader(int fd, std::uint64_t fileLe
     openTiffPicture(*tiff, source, options);
     auto bands = std::make_unique<TiffBandReader>(tiff->session, tiff->layout, tiff->width,
                                                   tiff->height, options.maxWorkingMemory);
-    if (bands->bandMemory() > kMaxStreamedTiffBand) return nullptr;
+    if (bands->bandMemory() > options.maxBandBytes &&
+        !bands->bandTileRowsThroughSpill(options.maxHeldBytes))
+        return nullptr;
     return std::make_unique<TiffRowReader>(std::move(tiff), std::move(bands));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The TIFF row reader: strips and tiles, classic TIFF and BigTIFF, from a regular file read
-// by positioned reads, one strip or one row of tiles held at a time, with the pixels and
+// by positioned reads, one strip or one row of tiles at a time, with the pixels and
 // failures of the whole-picture decoder.
 
 #include <cstdint>
@@ -10,11 +10,10 @@
 
 namespace greylab::formats::detail {
 
-// Bands larger than this (a file of few, tall strips) are left to the whole-picture
-// decoder: a row reader holds a band, and its point is to hold little.
-inline constexpr std::uint64_t kMaxStreamedTiffBand = std::uint64_t{32} << 20;
-
-// Null when a band would pass kMaxStreamedTiffBand. The descriptor must outlive the reader.
+// A band larger than DecodeOptions::maxBandBytes is not held: a row of tiles is set aside
+// in a temporary file and read back in bands of DecodeOptions::maxHeldBytes, and a file of
+// such strips is left to the whole-picture decoder (null). The descriptor must outlive the
+// reader.
 std::unique_ptr<PictureRowReader> openTiffRowReader(int fd, std::uint64_t fileLength,
                                                     const DecodeOptions& options);
 

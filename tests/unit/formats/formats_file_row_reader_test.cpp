@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FormatFixtures.h"
@@ -176,6 +177,15 @@ TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedJpeg) {
     EXPECT_EQ(message, messageOf([&] { decodeBgrPicture(file); }));
 }
 
+// What a reader holds of a wide row of tiles when it may hold little: bands of three of the
+// test picture's rows, so that a row of 32-row tiles comes back in ten bands and a part.
+DecodeOptions tileRowsThroughSpill() {
+    DecodeOptions options;
+    options.maxBandBytes = 1024;
+    options.maxHeldBytes = 3 * 70 * 3;
+    return options;
+}
+
 TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
     for (const std::uint32_t tileSize : {0u, 32u}) {
         Bytes file = test::buildTiff(tiffRecipe(8, 3, tileSize, false, false));
@@ -185,14 +195,39 @@ TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
         const TemporaryFile stored(file);
         const std::string whole = messageOf([&] { decodeBgrPicture(file); });
         EXPECT_NE(whole, "no failure");
-        EXPECT_EQ(messageOf([&] {
-                      const auto reader = openFileRowReader(stored.fd());
-                      ASSERT_NE(reader, nullptr);
-                      test::readAllRows(*reader);
-                  }),
-                  whole)
-            << "tile size " << tileSize;
+        const auto readAll = [&](const DecodeOptions& options) {
+            return messageOf([&] {
+                const auto reader = openFileRowReader(stored.fd(), options);
+                ASSERT_NE(reader, nullptr);
+                test::readAllRows(*reader);
+            });
+        };
+        EXPECT_EQ(readAll({}), whole) << "tile size " << tileSize;
+        if (tileSize > 0) {
+            EXPECT_EQ(readAll(tileRowsThroughSpill()), whole) << "through a spill";
+        }
     }
+}
+
+// A row of tiles larger than a band a reader may hold is decoded once into a temporary
+// file and comes back in smaller bands: the whole decode's pixels for grey, colour, colour
+// with alpha and 16-bit samples, classic and BigTIFF, with a last row of tiles cut short.
+TEST(FileRowReader, BandsAWideRowOfTilesThroughASpillFile) {
+    for (const auto& [bits, samples, bigTiff] :
+         {std::tuple{8, 1, true}, std::tuple{8, 3, false}, std::tuple{8, 4, false},
+          std::tuple{16, 3, true}}) {
+        const Bytes file = test::buildTiff(tiffRecipe(bits, samples, 32, bigTiff, false));
+        const BgrPicture whole = decodeBgrPicture(file);
+        const TemporaryFile stored(file);
+        const auto reader = openFileRowReader(stored.fd(), tileRowsThroughSpill());
+        ASSERT_NE(reader, nullptr) << bits << " bits, " << samples << " samples";
+        EXPECT_TRUE(test::samePixels(whole.pixels, test::readAllRows(*reader), whole.info.width))
+            << bits << " bits, " << samples << " samples";
+    }
+    // Tiles in separate planes are interleaved a whole row of tiles at a time: such a file
+    // is left to the whole decode.
+    const TemporaryFile planes(test::buildTiff(tiffRecipe(16, 3, 32, false, true)));
+    EXPECT_EQ(openFileRowReader(planes.fd(), tileRowsThroughSpill()), nullptr);
 }
 
 // A small turned JPEG is left to the whole decode; a larger one comes upright through a
