@@ -55,6 +55,9 @@ class PictureEncoder {
   protected:
     PictureEncoder(int width, int height) : width_(width), height_(height) {}
     int width() const { return width_; }
+    int height() const { return height_; }
+    // Rows written before the one being encoded.
+    int rowsWritten() const { return rowsWritten_; }
     virtual void encodeRow(const std::uint8_t* bgr) = 0;
     virtual void complete() = 0;
 

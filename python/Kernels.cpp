@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "session/RowChain.h"
@@ -33,12 +36,47 @@ void runOnGreyRows(const std::uint8_t* grey, int height, int width, const StepPl
     for (std::size_t i = 0; i < cells(height); ++i) chain.pushGrey(grey + cells(width) * i);
 }
 
+// Pixels a part must have at least before a call splits its rows between threads: on fewer,
+// starting a thread costs about what it saves.
+constexpr std::size_t kPixelsAPart = std::size_t{1} << 20;
+
+// `work(first, count)` on the rows of a height × width array, split into parts run at once
+// on the processors when it is large, the calling thread taking the first: for the steps
+// that read and write each row alone (the grey tone, a threshold), so that each part's
+// chain needs no row of another's. Each part's rows are the same bytes either way.
+void inRowParts(int height, int width, const std::function<void(int, int)>& work) {
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min(
+        {processors, cells(height) * cells(width) / kPixelsAPart + 1, cells(std::max(height, 1))});
+    const auto firstRow = [&](std::size_t part) {
+        return static_cast<int>(cells(height) * part / parts);
+    };
+    std::vector<std::exception_ptr> failures(parts);
+    const auto run = [&](std::size_t part) {
+        try {
+            work(firstRow(part), firstRow(part + 1) - firstRow(part));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;  // joined as they go, before `failures` is read
+        for (std::size_t part = 1; part < parts; ++part) others.emplace_back(run, part);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_t* grey) {
-    ArrayRows rows(grey, width);
-    RowChain chain(width, height, planOnGreyImage({}), RowChain::Output::GreyValues, rows);
-    for (std::size_t i = 0; i < cells(height); ++i) chain.push(colour + 3 * cells(width) * i);
+    inRowParts(height, width, [&](int first, int count) {
+        ArrayRows rows(grey + cells(first) * cells(width), width);
+        RowChain chain(width, count, planOnGreyImage({}), RowChain::Output::GreyValues, rows);
+        const std::uint8_t* from = colour + 3 * cells(first) * cells(width);
+        for (std::size_t i = 0; i < cells(count); ++i) chain.push(from + 3 * cells(width) * i);
+    });
 }
 
 void runOnColourBands(int height, int width, const StepPlan& plan, const ColourBandReader& readBand,
@@ -57,8 +95,11 @@ void runOnColourBands(int height, int width, const StepPlan& plan, const ColourB
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,
                    std::uint8_t* binary) {
-    runOnGreyRows(grey, height, width, planOnGreyImage({Step{Step::Kind::Threshold, threshold, 0}}),
-                  binary);
+    const StepPlan plan = planOnGreyImage({Step{Step::Kind::Threshold, threshold, 0}});
+    inRowParts(height, width, [&](int first, int count) {
+        const std::size_t at = cells(first) * cells(width);
+        runOnGreyRows(grey + at, count, width, plan, binary + at);
+    });
 }
 
 void filterGrey(const std::uint8_t* grey, int height, int width, int maskRow,

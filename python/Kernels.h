@@ -3,7 +3,8 @@
 // `height` contiguous rows. Each runs the steps' own row chain (session/RowChain.h) with
 // grey values as its output, so its result is the step's, byte for byte, and no 24-bit row
 // is made that nobody would read. They touch no Python object: the module calls them with
-// the interpreter's lock released.
+// the interpreter's lock released. The grey tone and the threshold split a large array's
+// rows between the processors, as OpenCV does by default.
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "formats/PictureFormatError.h"
@@ -20,8 +19,6 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form,
                                        PositionedWrite write)
     : PictureEncoder(width, height),
-      width_(width),
-      height_(height),
       stride_(bmpStride(width, 24)),
       pixelOffset_(0),
       write_(std::move(write)),
@@ -45,23 +42,23 @@ StreamingBmpWriter::StreamingBmpWriter(int width, int height, BmpHeaderForm form
 }
 
 void StreamingBmpWriter::encodeRow(const std::uint8_t* bgr) {
+    const int row = rowsWritten();
     const std::size_t blockRows =
-        std::min(blockCapacity_, static_cast<std::size_t>(height_ - blockFirst_));
+        std::min(blockCapacity_, static_cast<std::size_t>(height() - blockFirst_));
     // Within a block, as in the file, the lowest row comes first.
-    const std::size_t at =
-        (blockRows - 1 - static_cast<std::size_t>(nextRow_ - blockFirst_)) * stride_;
-    std::memcpy(block_.data() + at, bgr, 3 * static_cast<std::size_t>(width_));
-    ++nextRow_;
-    if (static_cast<std::size_t>(nextRow_ - blockFirst_) == blockRows) writeBlock();
+    const std::size_t at = (blockRows - 1 - static_cast<std::size_t>(row - blockFirst_)) * stride_;
+    std::memcpy(block_.data() + at, bgr, 3 * static_cast<std::size_t>(width()));
+    if (static_cast<std::size_t>(row + 1 - blockFirst_) == blockRows) writeBlock(row + 1);
 }
 
-void StreamingBmpWriter::writeBlock() {
-    const auto rows = static_cast<std::size_t>(nextRow_ - blockFirst_);
+// The block of rows blockFirst_ … end − 1, to its place.
+void StreamingBmpWriter::writeBlock(int end) {
+    const auto rows = static_cast<std::size_t>(end - blockFirst_);
     // Stored index of the block's lowest row, the first of the block in the file.
-    const auto lowest = static_cast<std::uint64_t>(height_ - nextRow_);
+    const auto lowest = static_cast<std::uint64_t>(height() - end);
     write_(pixelOffset_ + lowest * stride_,
            std::span<const std::uint8_t>(block_.data(), rows * stride_));
-    blockFirst_ = nextRow_;
+    blockFirst_ = end;
 }
 
 }  // namespace greylab::formats

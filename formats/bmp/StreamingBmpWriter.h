@@ -32,17 +32,14 @@ class StreamingBmpWriter final : public PictureEncoder {
     // left to write.
     void encodeRow(const std::uint8_t* bgr) override;
     void complete() override {}
-    void writeBlock();
+    void writeBlock(int end);
 
-    int width_;
-    int height_;
     std::size_t stride_;
     std::size_t pixelOffset_;
     PositionedWrite write_;
-    int nextRow_ = 0;
     int blockFirst_ = 0;
     std::size_t blockCapacity_;
-    std::vector<std::uint8_t> block_;  // rows blockFirst_ … nextRow_ − 1, as stored
+    std::vector<std::uint8_t> block_;  // rows blockFirst_ … rowsWritten(), as stored
 };
 
 }  // namespace greylab::formats

@@ -27,6 +27,17 @@ def test_grey_is_the_average_rounded_down(size, extremes):
     assert grey.tolist() == expected
 
 
+def test_large_arrays_split_between_processors_give_every_row_by_the_rule():
+    """Arrays large enough for their rows to be split into parts run at once, of an odd
+    number of rows: every row, those at the parts' edges included, is the rule's."""
+    rgb = random_rgb(1501, 1499, seed=9)
+    grey = greylab.grey(rgb)
+    assert (grey == rgb.astype(np.uint16).sum(axis=2) // 3).all()
+    for threshold in (-1, 0, 1, 128, 255, 256):
+        expected = np.where(grey >= threshold, 255, 0).astype(np.uint8)
+        assert (greylab.threshold(grey, threshold) == expected).all(), threshold
+
+
 @pytest.mark.parametrize("threshold", THRESHOLDS)
 @pytest.mark.parametrize("size", AWKWARD_SIZES, ids=ids)
 def test_threshold_is_white_from_t_on(size, threshold):
