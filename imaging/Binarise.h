@@ -28,7 +28,7 @@ void binariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
 // One row of grey values binarised into grey values only (`binary` may be `grey`), for a
 // consumer of grey values.
 void binariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
-                       std::int32_t threshold);
+                       std::int32_t threshold, RowStores stores = RowStores::Cached);
 
 // Preview: the binarisation of `grey` into `target`, bounded by both sizes.
 void binarise(const ByteMatrix& grey, Bgr24Rows target, std::int32_t threshold);

@@ -32,7 +32,7 @@ void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
 }
 
 void BinariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
-                       std::int32_t threshold) {
+                       std::int32_t threshold, bool) {
     for (std::size_t j = 0; j < width; ++j) binary[j] = binarise(grey[j], threshold);
 }
 #else
@@ -70,9 +70,9 @@ void BinariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
 }
 
 void BinariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
-                       std::int32_t threshold) {
+                       std::int32_t threshold, bool streamed) {
     const BinariseGroup group(threshold);
-    WriteGreyValues<1>(grey, binary, width, group);
+    WriteGreyValuesWith<1>(streamed, grey, binary, width, group);
 }
 #endif
 
@@ -100,8 +100,9 @@ void binariseRowInPlace(std::uint8_t* grey, std::uint8_t* targetBgr, std::size_t
 }
 
 void binariseValuesRow(const std::uint8_t* grey, std::uint8_t* binary, std::size_t width,
-                       std::int32_t threshold) {
-    HWY_DYNAMIC_DISPATCH(BinariseValuesRow)(grey, binary, width, threshold);
+                       std::int32_t threshold, RowStores stores) {
+    HWY_DYNAMIC_DISPATCH(BinariseValuesRow)
+    (grey, binary, width, threshold, stores == RowStores::Streamed);
 }
 
 }  // namespace greylab

@@ -21,7 +21,8 @@ void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
                  std::size_t width, RowStores stores = RowStores::Cached);
 
 // One row: the grey of each source pixel into `grey` only, for a consumer of grey values.
-void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width);
+void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width,
+                   RowStores stores = RowStores::Cached);
 
 // The whole picture: source → target rows and matrix, bounded by all three sizes. The
 // source and the target are distinct pictures.

@@ -35,7 +35,7 @@ void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
     }
 }
 
-void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
+void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width, bool) {
     for (std::size_t j = 0; j < width; ++j)
         grey[j] = greyValue(sourceBgr[3 * j], sourceBgr[3 * j + 1], sourceBgr[3 * j + 2]);
 }
@@ -110,9 +110,10 @@ void GreyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
     WriteGreyRowWith<3, true>(streamed, sourceBgr, targetBgr, grey, width, greyOf);
 }
 
-void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
+void GreyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width,
+                   bool streamed) {
     const auto greyOf = [](const std::uint8_t* in) HWY_ATTR { return GreyOf(in); };
-    WriteGreyValues<3>(sourceBgr, grey, width, greyOf);
+    WriteGreyValuesWith<3>(streamed, sourceBgr, grey, width, greyOf);
 }
 #endif
 
@@ -132,8 +133,9 @@ void greyToneRow(const std::uint8_t* sourceBgr, std::uint8_t* targetBgr, std::ui
     (sourceBgr, targetBgr, grey, width, stores == RowStores::Streamed);
 }
 
-void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width) {
-    HWY_DYNAMIC_DISPATCH(GreyValuesRow)(sourceBgr, grey, width);
+void greyValuesRow(const std::uint8_t* sourceBgr, std::uint8_t* grey, std::size_t width,
+                   RowStores stores) {
+    HWY_DYNAMIC_DISPATCH(GreyValuesRow)(sourceBgr, grey, width, stores == RowStores::Streamed);
 }
 
 }  // namespace greylab

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/RowStores.h"
 #include "session/RowChain.h"
 #include "session/StepPlan.h"
 
@@ -16,24 +17,35 @@ namespace {
 
 std::size_t cells(int count) { return static_cast<std::size_t>(count); }
 
-// The chain writes its grey rows straight into the result array.
+// The chain writes its grey rows straight into the result array, streamed to memory when
+// the whole call's input and output (`inputBytes`, `outputBytes`) outgrow the caches; the
+// sink's owner then finishes the streamed stores (finishRows).
 class ArrayRows final : public ChainRowSink {
   public:
-    ArrayRows(std::uint8_t* first, int width) : first_(first), width_(cells(width)) {}
+    ArrayRows(std::uint8_t* first, int width, std::size_t inputBytes, std::size_t outputBytes)
+        : first_(first), width_(cells(width)), stores_(valueStoresFor(inputBytes, outputBytes)) {}
     std::uint8_t* rowFor(int row) override { return first_ + cells(row) * width_; }
     void finished(int /*row*/) override {}
+    RowStores valueStores() const override { return stores_; }
+    // Every row is in: the streamed stores made visible before the result is handed back.
+    void finishRows() const {
+        if (stores_ == RowStores::Streamed) finishStreamedStores();
+    }
 
   private:
     std::uint8_t* first_;
     std::size_t width_;
+    RowStores stores_;
 };
 
-// The plan's steps on grey rows that lie one after the other from `grey`.
+// The plan's steps on grey rows that lie one after the other from `grey`, part of an array
+// of `arrayCells` pixels.
 void runOnGreyRows(const std::uint8_t* grey, int height, int width, const StepPlan& plan,
-                   std::uint8_t* out) {
-    ArrayRows rows(out, width);
+                   std::uint8_t* out, std::size_t arrayCells) {
+    ArrayRows rows(out, width, arrayCells, arrayCells);
     RowChain chain(width, height, plan, RowChain::Output::GreyValues, rows);
     for (std::size_t i = 0; i < cells(height); ++i) chain.pushGrey(grey + cells(width) * i);
+    rows.finishRows();
 }
 
 // Pixels a part must have at least before a call splits its rows between threads: on fewer,
@@ -72,16 +84,19 @@ void inRowParts(int height, int width, const std::function<void(int, int)>& work
 
 void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_t* grey) {
     inRowParts(height, width, [&](int first, int count) {
-        ArrayRows rows(grey + cells(first) * cells(width), width);
+        const std::size_t arrayCells = cells(height) * cells(width);
+        ArrayRows rows(grey + cells(first) * cells(width), width, 3 * arrayCells, arrayCells);
         RowChain chain(width, count, planOnGreyImage({}), RowChain::Output::GreyValues, rows);
         const std::uint8_t* from = colour + 3 * cells(first) * cells(width);
         for (std::size_t i = 0; i < cells(count); ++i) chain.push(from + 3 * cells(width) * i);
+        rows.finishRows();
     });
 }
 
 void runOnColourBands(int height, int width, const StepPlan& plan, const ColourBandReader& readBand,
                       std::uint8_t* grey) {
-    ArrayRows rows(grey, width);
+    // The bands are read into the cache; only the result goes to memory.
+    ArrayRows rows(grey, width, 0, cells(height) * cells(width));
     RowChain chain(width, height, plan, RowChain::Output::GreyValues, rows);
     constexpr int kBandRows = 16;
     std::vector<std::uint8_t> band(3 * cells(width) * cells(kBandRows));
@@ -91,6 +106,7 @@ void runOnColourBands(int height, int width, const StepPlan& plan, const ColourB
         for (std::size_t k = 0; k < cells(count); ++k)
             chain.push(band.data() + 3 * cells(width) * k);
     }
+    rows.finishRows();
 }
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,
@@ -98,14 +114,14 @@ void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t
     const StepPlan plan = planOnGreyImage({Step{Step::Kind::Threshold, threshold, 0}});
     inRowParts(height, width, [&](int first, int count) {
         const std::size_t at = cells(first) * cells(width);
-        runOnGreyRows(grey + at, count, width, plan, binary + at);
+        runOnGreyRows(grey + at, count, width, plan, binary + at, cells(height) * cells(width));
     });
 }
 
 void filterGrey(const std::uint8_t* grey, int height, int width, int maskRow,
                 std::uint8_t* filtered) {
     runOnGreyRows(grey, height, width, planOnGreyImage({Step{Step::Kind::Filter, 0, maskRow}}),
-                  filtered);
+                  filtered, cells(height) * cells(width));
 }
 
 }  // namespace greylab::python

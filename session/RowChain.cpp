@@ -37,6 +37,8 @@ class OutputRows {
         return kind_ == Output::GreyValues ? sink_.viewRowFor(row_) : nullptr;
     }
     RowStores viewStores() const { return sink_.viewStores(); }
+    // How grey values that nothing shows are stored.
+    RowStores valueStores() const { return sink_.valueStores(); }
     void finish() { sink_.finished(row_++); }
 
   private:
@@ -86,7 +88,7 @@ class ThresholdStage final : public GreyStage {
                 greyWriteRow(row, view, width_, out_.viewStores());
             }
         } else {
-            binariseValuesRow(grey, row, width_, threshold_);
+            binariseValuesRow(grey, row, width_, threshold_, out_.valueStores());
         }
         out_.finish();
     }
@@ -185,11 +187,13 @@ void RowChain::push(const std::uint8_t* bgr) {
             greyToneRow(bgr, row, greyRow_.data(), width);
         } else if (view != nullptr && view != bgr) {
             greyToneRow(bgr, view, row, width, out_->viewStores());
-        } else {
+        } else if (view != nullptr) {
             greyValuesRow(bgr, row, width);
             // Shown over its own source row: read, so the row is in the cache to be
             // overwritten there.
-            if (view != nullptr) greyWriteRow(row, view, width);
+            greyWriteRow(row, view, width);
+        } else {
+            greyValuesRow(bgr, row, width, out_->valueStores());
         }
         out_->finish();
         return;

@@ -33,6 +33,10 @@ class ChainRowSink {
     // The last stage writes both in one walk of the row.
     virtual std::uint8_t* viewRowFor(int /*row*/) { return nullptr; }
     virtual RowStores viewStores() const { return RowStores::Cached; }
+    // How the last stage stores grey values that are not shown: streamed for an array far
+    // larger than the caches, whose owner then calls finishStreamedStores() on the thread
+    // that pushed the rows, once they are all in.
+    virtual RowStores valueStores() const { return RowStores::Cached; }
 };
 
 class RowChain {

@@ -12,6 +12,7 @@
 #include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -136,12 +137,34 @@ HWY_INLINE void WriteGreyRowWith(bool streamed, const std::uint8_t* in, std::uin
 }
 
 // Walks a row in groups as WriteGreyRow does, writing the grey bytes only: for a consumer
-// that reads grey values and has no 24-bit row to fill. `in` may be `grey` (in place).
-template <std::size_t kInBytes, class GreyOf>
+// that reads grey values and has no 24-bit row to fill. `in` may be `grey` (in place). With
+// `kStream` the groups from the first aligned byte of `grey` on are streamed to memory;
+// partial groups run on padded copies, as in WriteGreyRow.
+template <std::size_t kInBytes, bool kStream, class GreyOf>
 HWY_INLINE void WriteGreyValues(const std::uint8_t* in, std::uint8_t* grey, std::size_t width,
                                 const GreyOf& greyOf) {
     const GreyBytes d;
+    const auto partialGroup = [&](std::size_t j, std::size_t count) HWY_ATTR {
+        alignas(32) std::uint8_t inCopy[kInBytes * kGroup] = {};
+        alignas(32) std::uint8_t greyCopy[kGroup];
+        std::memcpy(inCopy, in + kInBytes * j, kInBytes * count);
+        hn::Store(greyOf(inCopy), d, greyCopy);
+        std::memcpy(grey + j, greyCopy, count);
+    };
+    const auto store = [&](GreyVec v, std::uint8_t* to) HWY_ATTR {
+        if constexpr (kStream)
+            hn::Stream(v, d, to);
+        else
+            hn::StoreU(v, d, to);
+    };
     std::size_t j = 0;
+    if constexpr (kStream) {
+        const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(grey) % kGroup;
+        if (misalignment != 0) {
+            j = std::min(width, kGroup - misalignment);
+            partialGroup(0, j);
+        }
+    }
     if constexpr (kInBytes == 1) {
         // Grey values to grey values (the threshold on its own) read one byte a byte
         // written, so the loop itself is a fair share of the cost: four groups a turn, and
@@ -149,10 +172,10 @@ HWY_INLINE void WriteGreyValues(const std::uint8_t* in, std::uint8_t* grey, std:
         for (; j + 4 * kGroup <= width; j += 4 * kGroup) {
             const GreyVec a = greyOf(in + j), b = greyOf(in + j + kGroup),
                           c = greyOf(in + j + 2 * kGroup), e = greyOf(in + j + 3 * kGroup);
-            hn::StoreU(a, d, grey + j);
-            hn::StoreU(b, d, grey + j + kGroup);
-            hn::StoreU(c, d, grey + j + 2 * kGroup);
-            hn::StoreU(e, d, grey + j + 3 * kGroup);
+            store(a, grey + j);
+            store(b, grey + j + kGroup);
+            store(c, grey + j + 2 * kGroup);
+            store(e, grey + j + 3 * kGroup);
         }
     }
     for (; j + kGroup <= width; j += kGroup) {
@@ -161,14 +184,19 @@ HWY_INLINE void WriteGreyValues(const std::uint8_t* in, std::uint8_t* grey, std:
             hwy::Prefetch(
                 reinterpret_cast<const std::uint8_t*>(  // NOLINT(performance-no-int-to-ptr)
                     reinterpret_cast<std::uintptr_t>(in + kInBytes * j) + kPrefetchBytes));
-        hn::StoreU(greyOf(in + kInBytes * j), d, grey + j);
+        store(greyOf(in + kInBytes * j), grey + j);
     }
-    if (j == width) return;
-    alignas(32) std::uint8_t inCopy[kInBytes * kGroup] = {};
-    alignas(32) std::uint8_t greyCopy[kGroup];
-    std::memcpy(inCopy, in + kInBytes * j, kInBytes * (width - j));
-    hn::Store(greyOf(inCopy), d, greyCopy);
-    std::memcpy(grey + j, greyCopy, width - j);
+    if (j < width) partialGroup(j, width - j);
+}
+
+// WriteGreyValues with the kind of stores chosen at run time.
+template <std::size_t kInBytes, class GreyOf>
+HWY_INLINE void WriteGreyValuesWith(bool streamed, const std::uint8_t* in, std::uint8_t* grey,
+                                    std::size_t width, const GreyOf& greyOf) {
+    if (streamed)
+        WriteGreyValues<kInBytes, true>(in, grey, width, greyOf);
+    else
+        WriteGreyValues<kInBytes, false>(in, grey, width, greyOf);
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR

@@ -28,9 +28,10 @@ def test_grey_is_the_average_rounded_down(size, extremes):
 
 
 def test_large_arrays_split_between_processors_give_every_row_by_the_rule():
-    """Arrays large enough for their rows to be split into parts run at once, of an odd
-    number of rows: every row, those at the parts' edges included, is the rule's."""
-    rgb = random_rgb(1501, 1499, seed=9)
+    """Arrays large enough for their rows to be split into parts run at once, and for the
+    results to be streamed to memory past the caches, of odd sizes, so that the rows start
+    anywhere within a vector: every row, those at the parts' edges included, is the rule's."""
+    rgb = random_rgb(4099, 4101, seed=9)
     grey = greylab.grey(rgb)
     assert (grey == rgb.astype(np.uint16).sum(axis=2) // 3).all()
     for threshold in (-1, 0, 1, 128, 255, 256):

@@ -135,14 +135,20 @@ TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
         testing::forEachKernelTarget([&] {
             testing::MarkedBytes preview(3 * width, offset), result(3 * width, offset);
             testing::MarkedBytes grey(width, 5 * offset % 32), values(width, offset);
+            testing::MarkedBytes valuesInPlace(width, 3 * offset % 32);
             std::copy(original.begin(), original.end(), grey.data());
+            std::copy(original.begin(), original.end(), valuesInPlace.data());
             binariseRow(original.data(), preview.data(), width, kThreshold, stores);
             binariseRowInPlace(grey.data(), result.data(), width, kThreshold, stores);
-            binariseValuesRow(original.data(), values.data(), width, kThreshold);
+            binariseValuesRow(original.data(), values.data(), width, kThreshold, stores);
+            binariseValuesRow(valuesInPlace.data(), valuesInPlace.data(), width, kThreshold,
+                              stores);
+            finishStreamedStores();
             for (std::size_t j = 0; j < width; ++j) {
                 const int expected = expectedBinary(original[j], kThreshold);
                 ASSERT_EQ(grey[j], expected) << "pixel " << j;
                 ASSERT_EQ(values[j], expected) << "grey values only: pixel " << j;
+                ASSERT_EQ(valuesInPlace[j], expected) << "grey values in place: pixel " << j;
                 for (std::size_t c = 0; c < 3; ++c) {
                     ASSERT_EQ(preview[3 * j + c], expected) << "pixel " << j;
                     ASSERT_EQ(result[3 * j + c], expected) << "pixel " << j;
@@ -152,6 +158,7 @@ TEST(BinariseRow, EveryAlignmentWithEitherKindOfStores) {
             EXPECT_TRUE(result.surroundingsUntouched());
             EXPECT_TRUE(grey.surroundingsUntouched());
             EXPECT_TRUE(values.surroundingsUntouched());
+            EXPECT_TRUE(valuesInPlace.surroundingsUntouched());
         });
     });
 }

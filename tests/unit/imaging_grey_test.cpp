@@ -179,16 +179,21 @@ TEST(GreyToneRow, EveryAlignmentWithEitherKindOfStores) {
         for (auto& byte : source) byte = static_cast<std::uint8_t>(random());
         testing::forEachKernelTarget([&] {
             testing::MarkedBytes target(3 * width, offset), grey(width, 7 * offset % 32);
+            testing::MarkedBytes values(width, offset);
             greyToneRow(source.data(), target.data(), grey.data(), width, stores);
+            greyValuesRow(source.data(), values.data(), width, stores);
+            finishStreamedStores();
             for (std::size_t j = 0; j < width; ++j) {
                 const int expected =
                     reference::grey(source[3 * j], source[3 * j + 1], source[3 * j + 2]);
                 ASSERT_EQ(grey[j], expected) << "pixel " << j;
+                ASSERT_EQ(values[j], expected) << "grey values only: pixel " << j;
                 for (std::size_t c = 0; c < 3; ++c)
                     ASSERT_EQ(target[3 * j + c], expected) << "pixel " << j;
             }
             EXPECT_TRUE(target.surroundingsUntouched());
             EXPECT_TRUE(grey.surroundingsUntouched());
+            EXPECT_TRUE(values.surroundingsUntouched());
         });
     });
 }
