@@ -19,13 +19,6 @@ constexpr RowStores rowStoresFor(std::size_t outputBytes) {
     return outputBytes > kStreamedOutputBytes ? RowStores::Streamed : RowStores::Cached;
 }
 
-// A walk that writes grey values only (a byte a pixel) streams them once its input and its
-// output together outgrow the cache: a threshold of 24 MP, 24 MB in and 24 MB out, gains a
-// quarter from streamed stores.
-constexpr RowStores valueStoresFor(std::size_t inputBytes, std::size_t outputBytes) {
-    return rowStoresFor(inputBytes + outputBytes);
-}
-
 // Makes streamed stores visible to every reader before the walk returns.
 void finishStreamedStores();
 

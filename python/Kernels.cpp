@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/RowStores.h"
 #include "session/RowChain.h"
 #include "session/StepPlan.h"
 
@@ -18,8 +17,7 @@ namespace {
 std::size_t cells(int count) { return static_cast<std::size_t>(count); }
 
 // The chain writes its grey rows straight into the result array, streamed to memory when
-// the whole call's input and output (`inputBytes`, `outputBytes`) outgrow the caches; the
-// sink's owner then finishes the streamed stores (finishRows).
+// the whole call's input and output (`inputBytes`, `outputBytes`) outgrow the caches.
 class ArrayRows final : public ChainRowSink {
   public:
     ArrayRows(std::uint8_t* first, int width, std::size_t inputBytes, std::size_t outputBytes)
@@ -27,10 +25,6 @@ class ArrayRows final : public ChainRowSink {
     std::uint8_t* rowFor(int row) override { return first_ + cells(row) * width_; }
     void finished(int /*row*/) override {}
     RowStores valueStores() const override { return stores_; }
-    // Every row is in: the streamed stores made visible before the result is handed back.
-    void finishRows() const {
-        if (stores_ == RowStores::Streamed) finishStreamedStores();
-    }
 
   private:
     std::uint8_t* first_;
@@ -45,7 +39,6 @@ void runOnGreyRows(const std::uint8_t* grey, int height, int width, const StepPl
     ArrayRows rows(out, width, arrayCells, arrayCells);
     RowChain chain(width, height, plan, RowChain::Output::GreyValues, rows);
     for (std::size_t i = 0; i < cells(height); ++i) chain.pushGrey(grey + cells(width) * i);
-    rows.finishRows();
 }
 
 // Pixels a part must have at least before a call splits its rows between threads: on fewer,
@@ -89,7 +82,6 @@ void greyOfColour(const std::uint8_t* colour, int height, int width, std::uint8_
         RowChain chain(width, count, planOnGreyImage({}), RowChain::Output::GreyValues, rows);
         const std::uint8_t* from = colour + 3 * cells(first) * cells(width);
         for (std::size_t i = 0; i < cells(count); ++i) chain.push(from + 3 * cells(width) * i);
-        rows.finishRows();
     });
 }
 
@@ -106,7 +98,6 @@ void runOnColourBands(int height, int width, const StepPlan& plan, const ColourB
         for (std::size_t k = 0; k < cells(count); ++k)
             chain.push(band.data() + 3 * cells(width) * k);
     }
-    rows.finishRows();
 }
 
 void thresholdGrey(const std::uint8_t* grey, int height, int width, std::int32_t threshold,

@@ -29,7 +29,8 @@ std::size_t cells(int width) { return static_cast<std::size_t>(width); }
 // The chain's output rows, numbered as they are finished.
 class OutputRows {
   public:
-    OutputRows(ChainRowSink& sink, Output kind) : sink_(sink), kind_(kind) {}
+    OutputRows(ChainRowSink& sink, Output kind, int height)
+        : sink_(sink), kind_(kind), height_(height) {}
     Output kind() const { return kind_; }
     std::uint8_t* next() { return sink_.rowFor(row_); }
     // Null unless the output is grey values that the sink also shows.
@@ -39,11 +40,18 @@ class OutputRows {
     RowStores viewStores() const { return sink_.viewStores(); }
     // How grey values that nothing shows are stored.
     RowStores valueStores() const { return sink_.valueStores(); }
-    void finish() { sink_.finished(row_++); }
+    void finish() {
+        sink_.finished(row_++);
+        // The last row: streamed values made visible by the thread that wrote them.
+        if (row_ == height_ && kind_ == Output::GreyValues &&
+            sink_.valueStores() == RowStores::Streamed)
+            finishStreamedStores();
+    }
 
   private:
     ChainRowSink& sink_;
     Output kind_;
+    int height_;
     int row_ = 0;
 };
 
@@ -148,7 +156,10 @@ struct RowChain::Outputs : OutputRows {
 };
 
 RowChain::RowChain(int width, int height, const StepPlan& plan, Output kind, ChainRowSink& sink)
-    : width_(width), kind_(kind), grey_(plan.grey), out_(std::make_unique<Outputs>(sink, kind)) {
+    : width_(width),
+      kind_(kind),
+      grey_(plan.grey),
+      out_(std::make_unique<Outputs>(sink, kind, height)) {
     if (plan.refusal) throw std::logic_error("a refused plan cannot run");
     if (kind == Output::GreyValues && !grey_)
         throw std::logic_error("grey values need a plan with a grey tone");
@@ -208,6 +219,10 @@ void RowChain::pushGrey(const std::uint8_t* grey) {
         emitGrey(grey, cells(width_), *out_);
     else
         stages_.back()->take(grey);
+}
+
+RowStores valueStoresFor(std::size_t inputBytes, std::size_t outputBytes) {
+    return rowStoresFor(inputBytes + outputBytes);
 }
 
 }  // namespace greylab

@@ -8,6 +8,7 @@
 // too small to filter. greylab-batch runs it between a file's reader and writer, the Python
 // module between arrays.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,11 +34,16 @@ class ChainRowSink {
     // The last stage writes both in one walk of the row.
     virtual std::uint8_t* viewRowFor(int /*row*/) { return nullptr; }
     virtual RowStores viewStores() const { return RowStores::Cached; }
-    // How the last stage stores grey values that are not shown: streamed for an array far
-    // larger than the caches, whose owner then calls finishStreamedStores() on the thread
-    // that pushed the rows, once they are all in.
+    // How the last stage stores grey values that are not shown (valueStoresFor): streamed
+    // for an array far larger than the caches. The chain makes streamed values visible once
+    // its last row is finished, on the thread that pushed the rows.
     virtual RowStores valueStores() const { return RowStores::Cached; }
 };
+
+// How a sink of grey values that nothing shows stores them: streamed once the walk's input
+// and output together outgrow the caches (imaging/RowStores.h). A threshold of 24 MP, 24 MB
+// in and 24 MB out, gains a quarter from streamed stores.
+RowStores valueStoresFor(std::size_t inputBytes, std::size_t outputBytes);
 
 class RowChain {
   public:
