@@ -179,11 +179,20 @@ void TiffBandReader::checkStrile(std::uint32_t strile, std::uint64_t decodedByte
     requireJustified(kTiff, decodedBytes, bytes, ratio_);
 }
 
+// A codec may stop early and still report a strip or tile whole: the fax codecs end at an
+// early end-of-block mark, having written only the rows before it. The rows they leave
+// are zero, the same on every read, never what the memory held before. Stored samples
+// are either read whole or fail, and are not cleared.
+void TiffBandReader::clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const {
+    if (layout_.compression != COMPRESSION_NONE) std::fill_n(target, std::size_t(bytes), 0);
+}
+
 void TiffBandReader::readStrip(std::uint32_t top, std::uint32_t rows, int plane,
                                std::uint8_t* target) {
     const std::uint32_t strip = TIFFComputeStrip(tiff_, top, std::uint16_t(plane));
     const tmsize_t wanted = tmsize_t(rows * planeRowBytes_);
     checkStrile(strip, std::uint64_t(wanted));
+    clearForDecoding(target, std::uint64_t(wanted));
     if (TIFFReadEncodedStrip(tiff_, strip, target, wanted) < wanted)
         failTiffLibrary(session_, "strip " + std::to_string(strip) + " is damaged");
 }
@@ -200,6 +209,7 @@ void TiffBandReader::readTiles(std::uint32_t top, std::uint32_t rows, int plane,
 void TiffBandReader::readTile(std::uint32_t left, std::uint32_t top, int plane) {
     const std::uint32_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
     checkStrile(tile, tileBytes_);
+    clearForDecoding(tile_.get(), tileBytes_);
     if (TIFFReadEncodedTile(tiff_, tile, tile_.get(), tmsize_t(tileBytes_)) < tmsize_t(tileBytes_))
         failTiffLibrary(session_, "tile " + std::to_string(tile) + " is damaged");
 }

@@ -81,6 +81,7 @@ class TiffBandReader {
     void planStrips();
     void allocate(bool planes);
     void checkStrile(std::uint32_t strile, std::uint64_t decodedBytes) const;
+    void clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const;
     void readStrip(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
     void readTiles(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
     void readTile(std::uint32_t left, std::uint32_t top, int plane);

@@ -4,8 +4,11 @@
 // left to the whole-picture decode.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -206,6 +209,69 @@ TEST(FileRowReader, FailsAsTheWholeDecodeOnATruncatedTiff) {
         if (tileSize > 0) {
             EXPECT_EQ(readAll(tileRowsThroughSpill()), whole) << "through a spill";
         }
+    }
+}
+
+// Sets the value of a SHORT or LONG tag in the first directory of a little-endian
+// classic TIFF.
+void setTiffTag(Bytes& file, std::uint16_t tag, std::uint32_t value) {
+    const auto read = [&file](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | file.at(at + std::size_t(i));
+        return v;
+    };
+    const std::size_t directory = read(4, 4);
+    for (std::size_t entry = directory + 2; entry < directory + 2 + 12 * read(directory, 2);
+         entry += 12) {
+        if (read(entry, 2) != tag) continue;
+        const int bytes = read(entry + 2, 2) == 3 ? 2 : 4;
+        for (int i = 0; i < bytes; ++i)
+            file.at(entry + 8 + std::size_t(i)) = std::uint8_t(value >> 8 * i);
+        return;
+    }
+    throw std::runtime_error("no such tag");
+}
+
+// A fax strip that ends early with its end-of-block mark is taken as whole by the codec,
+// which writes only the rows before the mark: the rest must come out the same on every
+// read and in both readers (white, here), not as whatever the memory held before. Fresh
+// blocks are filled with a different byte for each read (the sanitizer build fills them
+// itself).
+TEST(FileRowReader, RowsAFaxStripLeavesAreTheSameOnEveryRead) {
+    test::TiffRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 1;
+    recipe.bits = 1;
+    recipe.samplesPerPixel = 1;
+    recipe.photometric = 0;
+    recipe.compression = 4;
+    recipe.rowsPerStrip = 16;
+    for (std::uint32_t x = 0; x < recipe.width; ++x) recipe.samples.push_back(x / 3 % 2);
+    Bytes file = test::buildTiff(recipe);
+    setTiffTag(file, TIFFTAG_IMAGELENGTH, 16);
+    setTiffTag(file, TIFFTAG_ROWSPERSTRIP, 16);
+    const TemporaryFile stored(file);
+
+    std::vector<std::uint8_t> first;
+    for (const int fill : {0x11, 0xEE}) {
+        mallopt(M_PERTURB, fill);
+        const BgrPicture whole = decodeBgrPicture(file);
+        const auto reader = openFileRowReader(stored.fd(), {});
+        ASSERT_NE(reader, nullptr);
+        const std::vector<std::uint8_t> rows = test::readAllRows(*reader);
+        mallopt(M_PERTURB, 0);
+        ASSERT_EQ(whole.info.height, 16);
+        EXPECT_TRUE(test::samePixels(whole.pixels, rows, 64)) << "fill " << fill;
+        const std::size_t rowBytes = 64 * 3;
+        EXPECT_TRUE(test::samePixels(test::expectedTiff(recipe),
+                                     {whole.pixels.begin(), whole.pixels.begin() + rowBytes}, 64));
+        EXPECT_TRUE(std::all_of(whole.pixels.begin() + 2 * rowBytes, whole.pixels.end(),
+                                [](std::uint8_t v) { return v == 255; }))
+            << "fill " << fill;
+        if (first.empty())
+            first = whole.pixels;
+        else
+            EXPECT_EQ(whole.pixels, first);
     }
 }
 
