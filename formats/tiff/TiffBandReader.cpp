@@ -180,11 +180,24 @@ void TiffBandReader::checkStrile(std::uint32_t strile, std::uint64_t decodedByte
 }
 
 // A codec may stop early and still report a strip or tile whole: the fax codecs end at an
-// early end-of-block mark, having written only the rows before it. The rows they leave
-// are zero, the same on every read, never what the memory held before. Stored samples
-// are either read whole or fail, and are not cleared.
+// early end-of-block mark, having written only the rows before it. For all but the codecs
+// below, which give every byte or fail, the target is cleared first, so that the rows a
+// codec leaves are zero on every read, never what the memory held before. Left uncleared
+// otherwise: a large block whose decoding fails early stays unwritten and takes no memory.
 void TiffBandReader::clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const {
-    if (layout_.compression != COMPRESSION_NONE) std::fill_n(target, std::size_t(bytes), 0);
+    switch (layout_.compression) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_LZW:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_JPEG:
+        case COMPRESSION_ZSTD:
+        case COMPRESSION_LZMA:
+            return;
+        default:
+            std::fill_n(target, std::size_t(bytes), 0);
+    }
 }
 
 void TiffBandReader::readStrip(std::uint32_t top, std::uint32_t rows, int plane,
