@@ -138,6 +138,14 @@ bool guardedWriteRow(PngWriting& w, const std::uint8_t* row) {
     return true;
 }
 
+bool guardedSetFilter(PngWriting& w, int filter) {
+    if (setjmp(png_jmpbuf(w.png))) return false;
+    // The filter's flag, not its type value: once rows are written, libpng keeps the
+    // argument as its set of filters.
+    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE << filter);
+    return true;
+}
+
 bool guardedFinish(PngWriting& w) {
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_write_end(w.png, nullptr);

@@ -67,6 +67,9 @@ struct PngWriting {
 
 bool guardedCreate(PngWriting& w, std::uint32_t width, std::uint32_t height, bool grey);
 bool guardedWriteRow(PngWriting& w, const std::uint8_t* row);
+// From the next row on, only `filter` (its type value, 0 to 4). Once the first row is
+// written: libpng keeps the buffers of the filters it started with, all of them by default.
+bool guardedSetFilter(PngWriting& w, int filter);
 bool guardedFinish(PngWriting& w);
 
 }  // namespace greylab::formats::detail
