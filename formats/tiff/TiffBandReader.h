@@ -14,6 +14,7 @@
 #include "formats/detail/SpillFile.h"
 #include "formats/tiff/TiffLayout.h"
 #include "formats/tiff/TiffSession.h"
+#include "pixels/LargeBuffer.h"
 
 namespace greylab::formats::detail {
 
@@ -76,13 +77,21 @@ class TiffBandReader {
     std::uint8_t* bandRow(std::uint32_t r) { return bandBytes() + r * rowBytes_; }
 
   private:
-    std::uint8_t* bandBytes() { return reinterpret_cast<std::uint8_t*>(band_.get()); }
+    // A block a codec decodes into (see forDecoding in the source).
+    struct DecodeTarget {
+        LargeBuffer block;
+        bool decodedInto = false;
+        void allocate(std::size_t bytes);
+        // The block, every byte 0, for the next decoding.
+        std::uint8_t* forDecoding();
+    };
+
+    std::uint8_t* bandBytes() { return band_.block.data(); }
     void planTiles(std::size_t maxMemory);
     void planStrips();
     void allocate(bool planes);
     void checkStrile(std::uint32_t strile, std::uint64_t decodedBytes) const;
-    void clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const;
-    void readStrip(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
+    void readStrip(std::uint32_t top, std::uint32_t rows, int plane, DecodeTarget& target);
     void readTiles(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
     void readTile(std::uint32_t left, std::uint32_t top, int plane);
     void copyTileRows(std::uint32_t left, std::uint32_t rows, std::uint8_t* target) const;
@@ -104,9 +113,9 @@ class TiffBandReader {
     std::uint64_t tileBytes_ = 0;
     std::uint64_t tileRowBytes_ = 0;
     std::uint64_t ratio_ = 0;
-    std::unique_ptr<std::uint16_t[]> band_;
-    std::unique_ptr<std::uint8_t[]> planeBand_;
-    std::unique_ptr<std::uint8_t[]> tile_;
+    DecodeTarget band_;
+    DecodeTarget planeBand_;
+    DecodeTarget tile_;
     std::unique_ptr<SpillFile> spill_;  // the current row of tiles, tile after tile
 };
 
