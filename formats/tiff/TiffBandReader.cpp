@@ -8,6 +8,7 @@
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
 #include "formats/detail/MemoryBudget.h"
+#include "formats/detail/Orientation.h"
 #include "formats/detail/SampleConversion.h"
 
 namespace greylab::formats::detail {
@@ -110,23 +111,43 @@ bool TiffBandReader::bandTileRowsThroughSpill(std::uint64_t maxBand) {
     return true;
 }
 
+void TiffBandReader::fromTheBottom() { bottomUp_ = true; }
+
+// The band that holds `row`: bands start every bandRows_ rows, or through a spill every
+// bandRows_ rows from the top of each row of tiles.
+TiffBandReader::Band TiffBandReader::bandHolding(std::uint32_t row) const {
+    if (spill_) {
+        const std::uint32_t tileTop = row / tileHeight_ * tileHeight_;
+        const std::uint32_t top = tileTop + (row - tileTop) / bandRows_ * bandRows_;
+        return {top, std::min({bandRows_, tileTop + tileHeight_ - top, height_ - top})};
+    }
+    const std::uint32_t top = row / bandRows_ * bandRows_;
+    return {top, std::min(bandRows_, height_ - top)};
+}
+
 std::uint32_t TiffBandReader::readBand() {
-    if (spill_) return readSpilledBand();
-    if (nextTop_ >= height_) return 0;
+    if (rowsGiven_ >= height_) return 0;
+    // Top down, the band after those given; bottom up, the one above them.
+    const Band band = bandHolding(bottomUp_ ? height_ - rowsGiven_ - 1 : rowsGiven_);
+    if (spill_)
+        readSpilledBand(band);
+    else
+        readHeldBand(band);
+    rowsGiven_ += band.rows;
+    return band.rows;
+}
+
+void TiffBandReader::readHeldBand(const Band& band) {
     const int planes = layout_.separatePlanes ? layout_.samplesPerPixel : 1;
     if (band_.block.data() == nullptr) allocate(planes > 1);
-    const std::uint32_t top = nextTop_;
-    const std::uint32_t rows = std::min(bandRows_, height_ - top);
     for (int plane = 0; plane < planes; ++plane) {
         DecodeTarget& target = planes > 1 ? planeBand_ : band_;
         if (tileBytes_ > 0)
-            readTiles(top, rows, plane, target.block.data());
+            readTiles(band.top, band.rows, plane, target.block.data());
         else
-            readStrip(top, rows, plane, target);
-        if (planes > 1) interleave(rows, plane);
+            readStrip(band.top, band.rows, plane, target);
+        if (planes > 1) interleave(band.rows, plane);
     }
-    nextTop_ = top + rows;
-    return rows;
 }
 
 void TiffBandReader::planTiles(std::size_t maxMemory) {
@@ -237,21 +258,19 @@ void TiffBandReader::copyTileRows(std::uint32_t left, std::uint32_t rows,
                     target + r * planeRowBytes_ + offset);
 }
 
-// A band within the current row of tiles, which is set aside when the band is its first.
-std::uint32_t TiffBandReader::readSpilledBand() {
-    if (nextTop_ >= height_) return 0;
+// A band within its row of tiles, which is set aside when a band of it is first wanted.
+void TiffBandReader::readSpilledBand(const Band& band) {
     if (band_.block.data() == nullptr) allocate(false);
-    const std::uint32_t top = nextTop_;
-    const std::uint32_t within = top % tileHeight_;
-    if (within == 0) spillTileRow(top);
-    const std::uint32_t rows = std::min({bandRows_, tileHeight_ - within, height_ - top});
-    std::uint64_t at = std::uint64_t(within) * tileRowBytes_;
-    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
-        spill_->read(at, tile_.block.data(), std::size_t(rows * tileRowBytes_));
-        copyTileRows(left, rows, bandBytes());
+    const std::uint32_t tileTop = band.top / tileHeight_ * tileHeight_;
+    if (tileTop != spilledTileTop_) {
+        spillTileRow(tileTop);
+        spilledTileTop_ = tileTop;
     }
-    nextTop_ = top + rows;
-    return rows;
+    std::uint64_t at = std::uint64_t(band.top - tileTop) * tileRowBytes_;
+    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
+        spill_->read(at, tile_.block.data(), std::size_t(band.rows * tileRowBytes_));
+        copyTileRows(left, band.rows, bandBytes());
+    }
 }
 
 // Every tile of the row of tiles at `top`, decoded in order, each at its place in the
@@ -275,6 +294,18 @@ void TiffBandReader::interleave(std::uint32_t rows, int plane) {
     }
 }
 
+namespace {
+
+// The Orientation tag's value, 1 (upright) when it is missing or outside 1 to 8.
+int readOrientation(TIFF* tiff) {
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) == 0) return 1;
+    return orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT ? orientation
+                                                                                    : 1;
+}
+
+}  // namespace
+
 PictureInfo OpenedTiff::info() const {
     PictureInfo info;
     info.format = PictureFormat::Tiff;
@@ -291,7 +322,11 @@ void openTiffPicture(OpenedTiff& tiff, const TiffMemory& source, const DecodeOpt
     if (!TIFFGetField(session.tiff.get(), TIFFTAG_IMAGEWIDTH, &tiff.width) ||
         !TIFFGetField(session.tiff.get(), TIFFTAG_IMAGELENGTH, &tiff.height))
         failInvalid(kTiff, "its picture size is missing");
-    checkPictureSize(kTiff, tiff.width, tiff.height, options);
+    tiff.orientation = readOrientation(session.tiff.get());
+    if (swapsSides(tiff.orientation))
+        checkPictureSize(kTiff, tiff.height, tiff.width, options);
+    else
+        checkPictureSize(kTiff, tiff.width, tiff.height, options);
     tiff.layout = readTiffLayout(session.tiff.get());
     std::uint64_t pictureBytes = 0;
     {

@@ -21,6 +21,7 @@
 
 #include "FormatFixtures.h"
 #include "PictureChecks.h"
+#include "TemporaryFile.h"
 #include "formats/PictureDecoder.h"
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
@@ -29,23 +30,7 @@ namespace greylab::formats {
 namespace {
 
 using test::Bytes;
-
-// A temporary regular file holding `bytes`, its descriptor left at the end.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const Bytes& bytes) : stream_(std::tmpfile()) {
-        if (stream_ == nullptr) throw std::runtime_error("no temporary file");
-        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
-        std::fflush(stream_);
-    }
-    ~TemporaryFile() { std::fclose(stream_); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    int fd() const { return ::fileno(stream_); }
-
-  private:
-    std::FILE* stream_;
-};
+using test::TemporaryFile;
 
 test::PngRecipe pngRecipe(std::uint32_t width, std::uint32_t height, bool interlaced) {
     test::PngRecipe recipe;

@@ -459,6 +459,7 @@ void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
     if (recipe.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
     if (recipe.predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, recipe.predictor);
     if (recipe.describedTags) describe(tiff);
+    if (recipe.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, recipe.orientation);
     // YCbCr from RGB rows: libjpeg converts as it compresses.
     if (recipe.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
