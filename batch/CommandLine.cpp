@@ -250,7 +250,9 @@ from standard input. PNM is every netpbm kind: plain and raw PBM, PGM and PPM, a
 of the GRAYSCALE, BLACKANDWHITE or RGB tuple type, with or without alpha; of a stream of
 several pictures the first is read.
 Every picture is processed as 8-bit RGB: grey pictures get three equal channels,
-palettes are expanded, a PBM's 1 is black, and a JPEG's EXIF orientation is applied.
+palettes are expanded, a PBM's 1 is black, and a picture is put upright as its file
+says it is stored (the EXIF orientation of a JPEG, PNG or WebP, a TIFF's Orientation
+tag, a HEIF's irot and imir, a JPEG XL's orientation).
   16-bit samples and other maxvals are rounded to the nearest 8-bit value:
     v8 = floor((v * 255 + floor(maxval / 2)) / maxval)   (16-bit: maxval = 65535)
   transparency is laid over white at full precision and rounded once:

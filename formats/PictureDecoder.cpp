@@ -2,35 +2,26 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
+#include "formats/detail/UprightRows.h"
 #include "formats/gif/GifDecoder.h"
 #include "formats/heif/HeifDecoder.h"
 #include "formats/jpeg/JpegDecoder.h"
 #include "formats/jxl/JxlDecoder.h"
+#include "formats/png/PngRowReader.h"
 #include "formats/tiff/TiffCodec.h"
 #include "formats/webp/WebpDecoder.h"
 
 namespace greylab::formats {
-namespace {
-
-// PNG and PNM rows come from their row readers: one decoding path for both uses.
-PictureInfo decodeByRows(std::span<const std::uint8_t> file, RowSink& sink,
-                         const DecodeOptions& options) {
-    const std::unique_ptr<PictureRowReader> reader = openRowReader(file, options);
-    const PictureInfo info = reader->info();
-    sink.start(info);
-    for (int y = 0; y < info.height; ++y) reader->readRow(sink.row(y));
-    return info;
-}
-
-}  // namespace
 
 PictureInfo decodePicture(std::span<const std::uint8_t> file, RowSink& sink,
                           const DecodeOptions& options) {
     const PictureFormat format = detectFormat(file);
     switch (format) {
+        // PNG and PNM rows come from their row readers: one decoding path for both uses.
         case PictureFormat::Png:
+            return detail::decodeUpright(detail::openPngRowReader(file, options), sink);
         case PictureFormat::Pnm:
-            return decodeByRows(file, sink, options);
+            return detail::decodeUpright({openRowReader(file, options), 1}, sink);
         case PictureFormat::Jpeg:
             return detail::decodeJpeg(file, sink, options);
         case PictureFormat::Tiff:

@@ -8,6 +8,7 @@
 #include "formats/PictureFormatError.h"
 #include "formats/bmp/BmpCodec.h"
 #include "formats/detail/ByteInput.h"
+#include "formats/detail/UprightRows.h"
 #include "formats/jpeg/JpegDecoder.h"
 #include "formats/png/PngRowReader.h"
 #include "formats/pnm/PnmRowReader.h"
@@ -33,7 +34,8 @@ std::unique_ptr<PictureRowReader> openStream(std::unique_ptr<detail::ByteInput> 
                                              const DecodeOptions& options) {
     const std::span<const std::uint8_t> head = input->peek(kFormatSignatureBytes);
     const PictureFormat format = detectFormat(head);
-    if (format == PictureFormat::Png) return detail::openPngRowReader(std::move(input), options);
+    if (format == PictureFormat::Png)
+        return detail::uprightRows(detail::openPngRowReader(std::move(input), options));
     if (format == PictureFormat::Pnm) return detail::openPnmRowReader(std::move(input), options);
     refuseFormat(format, head.empty());
 }
@@ -43,7 +45,8 @@ std::unique_ptr<PictureRowReader> openStream(std::unique_ptr<detail::ByteInput> 
 std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
                                                 const DecodeOptions& options) {
     const PictureFormat format = detectFormat(bytes);
-    if (format == PictureFormat::Png) return detail::openPngRowReader(bytes, options);
+    if (format == PictureFormat::Png)
+        return detail::uprightRows(detail::openPngRowReader(bytes, options));
     if (format == PictureFormat::Pnm)
         return detail::openPnmRowReader(detail::memoryInput(bytes), options);
     refuseFormat(format, bytes.empty());
@@ -71,6 +74,9 @@ std::unique_ptr<PictureRowReader> openFileRowReader(int fd, const DecodeOptions&
         case PictureFormat::Tiff:
             return detail::openTiffRowReader(fd, std::uint64_t(status.st_size), options);
         case PictureFormat::Png:
+            if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
+            return detail::uprightRowsOrHeld(
+                detail::openPngRowReader(detail::descriptorInput(fd), options), options);
         case PictureFormat::Pnm:
             if (::lseek(fd, 0, SEEK_SET) != 0) return nullptr;
             return openRowReaderFd(fd, options);

@@ -1,9 +1,10 @@
 #pragma once
-// Reads a picture one row at a time, top-down, so that a caller can stream a picture of
-// any size through bounded memory: a row of the file's samples and the decompressor's
-// state, never the whole picture. Where the rows only come together whole (an interlaced
-// PNG's last pass, a JPEG stored turned), the reader holds the decoded picture up to
-// DecodeOptions::maxHeldBytes and keeps a larger one in a temporary file.
+// Reads a picture one row at a time, top-down and upright (as its orientation says), so
+// that a caller can stream a picture of any size through bounded memory: a row of the
+// file's samples and the decompressor's state, never the whole picture. Where the rows only
+// come together whole (an interlaced PNG's last pass, a picture stored turned), the reader
+// holds the decoded picture up to DecodeOptions::maxHeldBytes and keeps a larger one in a
+// temporary file.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +40,8 @@ class PictureRowReader {
 };
 
 // The format is told by the content. Files that are neither PNG nor PNM fail with
-// PictureFormatError. The bytes must outlive the reader.
+// PictureFormatError. A PNG stored turned comes upright through a temporary file (here and
+// from the streams below). The bytes must outlive the reader.
 std::unique_ptr<PictureRowReader> openRowReader(std::span<const std::uint8_t> bytes,
                                                 const DecodeOptions& options = {});
 // Reads from where the stream stands; the stream is not closed, and is left somewhere
@@ -53,7 +55,8 @@ std::unique_ptr<PictureRowReader> openRowReaderFd(int fd, const DecodeOptions& o
 // in blocks and never whole: BMP, PNG, PNM, JPEG and TIFF. The descriptor must outlive
 // the reader. Null when the file's layout gives no rows in order and the file is left to
 // decodePicture: a BMP other than 24-bit, or one the streaming reader does not take
-// (decodeBmp then says what it is); a JPEG turned by its EXIF orientation, unless it is
+// (decodeBmp then says what it is); a JPEG turned or mirrored by its EXIF orientation, a TIFF
+// stored sideways and a PNG stored other than upright or mirrored left to right, unless it is
 // larger than DecodeOptions::maxHeldBytes (it then comes upright through a spill file); a TIFF of
 // strips too tall to hold one at a time; a format without a row reader, or none known. A damaged
 // header of a file it does take fails with the message decodePicture gives.

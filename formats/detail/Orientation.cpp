@@ -1,11 +1,17 @@
 #include "formats/detail/Orientation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace greylab::formats::detail {
 
 bool swapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+void mirrorRow(std::uint8_t* bgr, std::size_t width) {
+    for (std::size_t x = 0; x < width / 2; ++x)
+        std::swap_ranges(bgr + 3 * x, bgr + 3 * x + 3, bgr + 3 * (width - 1 - x));
+}
 
 OrientedRows::OrientedRows(RowSink& sink, int storedWidth, int storedHeight, int orientation)
     : width_(storedWidth), height_(storedHeight), orientation_(orientation) {

@@ -3,6 +3,7 @@
 // is written straight to where it belongs in the caller's rows, so turning a phone photo
 // costs no second copy of the picture. Orientations are the EXIF values 1 to 8.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace greylab::formats::detail {
 
 // Orientations 5 to 8 swap width and height.
 bool swapsSides(int orientation);
+
+// Mirrors a row of `width` pixels (blue, green, red) left to right in place.
+void mirrorRow(std::uint8_t* bgr, std::size_t width);
 
 class OrientedRows {
   public:

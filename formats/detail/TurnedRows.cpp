@@ -42,10 +42,7 @@ class TurnedRows final : public PictureRowReader {
             // for 2 and 3.
             const std::size_t y = orientation_ == 2 ? u : storedHeight_ - 1 - u;
             spill_.read(y * storedWidth_ * 3, bgr, storedWidth_ * 3);
-            if (orientation_ != 4)
-                for (std::size_t x = 0; x < storedWidth_ / 2; ++x)
-                    std::swap_ranges(bgr + 3 * x, bgr + 3 * x + 3,
-                                     bgr + 3 * (storedWidth_ - 1 - x));
+            if (orientation_ != 4) mirrorRow(bgr, storedWidth_);
             return;
         }
         // Orientations 5 to 8: upright row u is stored column x, bottom to top for 7 and 8;

@@ -5,17 +5,18 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
+#include "formats/detail/ExifOrientation.h"
 #include "formats/detail/MappedFile.h"
 #include "formats/detail/MemoryBudget.h"
 #include "formats/detail/Orientation.h"
 #include "formats/detail/TurnedRows.h"
-#include "formats/jpeg/ExifOrientation.h"
 #include "formats/jpeg/JpegSegments.h"
 #include "formats/jpeg/JpegSession.h"
 
@@ -81,7 +82,9 @@ std::string processName(int startOfFrame) {
 int orientationOf(const jpeg_decompress_struct& info) {
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next)
         if (marker->marker == JPEG_APP0 + 1) {
-            const int orientation = exifOrientation(marker->data, marker->data_length);
+            const std::span<const std::uint8_t> payload(marker->data, marker->data_length);
+            if (!startsWithExifHeader(payload)) continue;
+            const int orientation = exifOrientation(payload);
             if (orientation != 1) return orientation;
         }
     return 1;

@@ -10,7 +10,9 @@
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
+#include "formats/detail/ExifOrientation.h"
 #include "formats/detail/MemoryBudget.h"
+#include "formats/detail/Orientation.h"
 #include "formats/detail/SampleConversion.h"
 #include "formats/detail/SpillFile.h"
 #include "formats/png/PngSession.h"
@@ -152,15 +154,19 @@ SampleLayout layoutOf(int channels) {
     }
 }
 
-std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
-                                       std::unique_ptr<ByteInput> input,
-                                       const DecodeOptions& options) {
+StoredRows open(std::unique_ptr<PngReading> reading, std::unique_ptr<ByteInput> input,
+                const DecodeOptions& options) {
     PngReading& r = *reading;
     r.input = input.get();
     if (!guardedCreate(r, libraryMemoryLimit(0, options)) || !guardedReadInfo(r)) fail(r);
     const png_uint_32 width = png_get_image_width(r.png, r.info);
     const png_uint_32 height = png_get_image_height(r.png, r.info);
-    checkPictureSize(PictureFormat::Png, width, height, options);
+    // libpng has read every chunk before the picture data, an eXIf among them.
+    const int orientation = exifOrientation(r.exif.payload());
+    if (swapsSides(orientation))
+        checkPictureSize(PictureFormat::Png, height, width, options);
+    else
+        checkPictureSize(PictureFormat::Png, width, height, options);
     // Every stored row, without even its filter byte, must come out of the bytes left.
     if (const auto left = r.remaining())
         requireJustified(PictureFormat::Png,
@@ -188,21 +194,20 @@ std::unique_ptr<PictureRowReader> open(std::unique_ptr<PngReading> reading,
     info.width = int(width);
     info.height = int(height);
     info.sourceGrey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
-    return std::make_unique<PngRowReader>(info, std::move(reading), std::move(input),
-                                          layoutOf(channels), wide, rowBytes, interlaced, spill);
+    return {std::make_unique<PngRowReader>(info, std::move(reading), std::move(input),
+                                           layoutOf(channels), wide, rowBytes, interlaced, spill),
+            orientation};
 }
 
 }  // namespace
 
-std::unique_ptr<PictureRowReader> openPngRowReader(std::span<const std::uint8_t> bytes,
-                                                   const DecodeOptions& options) {
+StoredRows openPngRowReader(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
     auto reading = std::make_unique<PngReading>();
     reading->memory = bytes;
     return open(std::move(reading), nullptr, options);
 }
 
-std::unique_ptr<PictureRowReader> openPngRowReader(std::unique_ptr<ByteInput> input,
-                                                   const DecodeOptions& options) {
+StoredRows openPngRowReader(std::unique_ptr<ByteInput> input, const DecodeOptions& options) {
     return open(std::make_unique<PngReading>(), std::move(input), options);
 }
 

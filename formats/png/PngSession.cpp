@@ -37,6 +37,7 @@ bool fill(PngReading& r, png_bytep to, std::size_t size) {
 void readBytes(png_structp png, png_bytep to, std::size_t size) {
     auto* r = static_cast<PngReading*>(png_get_io_ptr(png));
     if (!fill(*r, to, size)) png_error(png, r->inputFailure ? kPngIoFailed : kPngTruncated);
+    r->exif.see(to, size);
 }
 
 bool hand(PngWriting& w, png_bytep bytes, std::size_t size) {
@@ -70,9 +71,11 @@ bool guardedCreate(PngReading& r, std::size_t maxChunkBytes) {
     if (r.info == nullptr) return false;
     // Sizes are checked by the caller against its own limit, with its own message.
     png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
-    // Of the ancillary chunks only tRNS changes a pixel. Every other one (texts, profiles,
-    // gamma, unknown kinds) is skipped unread through a small buffer: libpng would allocate
-    // and clear a text chunk's declared length whole before reading a byte of it.
+    // Of the ancillary chunks only tRNS changes a pixel, and eXIf says how the picture is
+    // stored. Every other one (texts, profiles, gamma, unknown kinds) and eXIf too is skipped
+    // unread through a small buffer: libpng would allocate and clear a text chunk's declared
+    // length whole before reading a byte of it. eXIf is kept from the bytes as they pass
+    // (PngExifChunk).
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     // Should one reach libpng's own handling still, it is held to a few kept chunks of
     // bounded size.

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "formats/detail/ByteInput.h"
+#include "formats/png/PngExifChunk.h"
 
 namespace greylab::formats::detail {
 
@@ -39,13 +40,14 @@ struct PngReading {
     std::size_t memoryAt = 0;
     ByteInput* input = nullptr;
     std::exception_ptr inputFailure;
+    PngExifChunk exif;  // watches every byte read
     ~PngReading();
     // The bytes not yet read, when the length of the input is known.
     std::optional<std::uint64_t> remaining() const;
 };
 
-// Skips every ancillary chunk but tRNS; a chunk libpng holds whole may not pass
-// maxChunkBytes.
+// libpng skips every ancillary chunk but tRNS (an eXIf is kept from the bytes as they pass,
+// in PngReading::exif); a chunk libpng holds whole may not pass maxChunkBytes.
 bool guardedCreate(PngReading& r, std::size_t maxChunkBytes);
 bool guardedReadInfo(PngReading& r);
 // Asks for 8-bit or 16-bit (host order) samples, palettes and grey expanded, tRNS as

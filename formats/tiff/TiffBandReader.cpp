@@ -1,12 +1,14 @@
 #include "formats/tiff/TiffBandReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
 #include "formats/detail/DecodeFailure.h"
 #include "formats/detail/MemoryBudget.h"
+#include "formats/detail/Orientation.h"
 #include "formats/detail/SampleConversion.h"
 
 namespace greylab::formats::detail {
@@ -109,23 +111,43 @@ bool TiffBandReader::bandTileRowsThroughSpill(std::uint64_t maxBand) {
     return true;
 }
 
-std::uint32_t TiffBandReader::readBand() {
-    if (spill_) return readSpilledBand();
-    if (nextTop_ >= height_) return 0;
-    const int planes = layout_.separatePlanes ? layout_.samplesPerPixel : 1;
-    if (!band_) allocate(planes > 1);
-    const std::uint32_t top = nextTop_;
-    const std::uint32_t rows = std::min(bandRows_, height_ - top);
-    for (int plane = 0; plane < planes; ++plane) {
-        std::uint8_t* target = planes > 1 ? planeBand_.get() : bandBytes();
-        if (tileBytes_ > 0)
-            readTiles(top, rows, plane, target);
-        else
-            readStrip(top, rows, plane, target);
-        if (planes > 1) interleave(rows, plane);
+void TiffBandReader::fromTheBottom() { bottomUp_ = true; }
+
+// The band that holds `row`: bands start every bandRows_ rows, or through a spill every
+// bandRows_ rows from the top of each row of tiles.
+TiffBandReader::Band TiffBandReader::bandHolding(std::uint32_t row) const {
+    if (spill_) {
+        const std::uint32_t tileTop = row / tileHeight_ * tileHeight_;
+        const std::uint32_t top = tileTop + (row - tileTop) / bandRows_ * bandRows_;
+        return {top, std::min({bandRows_, tileTop + tileHeight_ - top, height_ - top})};
     }
-    nextTop_ = top + rows;
-    return rows;
+    const std::uint32_t top = row / bandRows_ * bandRows_;
+    return {top, std::min(bandRows_, height_ - top)};
+}
+
+std::uint32_t TiffBandReader::readBand() {
+    if (rowsGiven_ >= height_) return 0;
+    // Top down, the band after those given; bottom up, the one above them.
+    const Band band = bandHolding(bottomUp_ ? height_ - rowsGiven_ - 1 : rowsGiven_);
+    if (spill_)
+        readSpilledBand(band);
+    else
+        readHeldBand(band);
+    rowsGiven_ += band.rows;
+    return band.rows;
+}
+
+void TiffBandReader::readHeldBand(const Band& band) {
+    const int planes = layout_.separatePlanes ? layout_.samplesPerPixel : 1;
+    if (band_.block.data() == nullptr) allocate(planes > 1);
+    for (int plane = 0; plane < planes; ++plane) {
+        DecodeTarget& target = planes > 1 ? planeBand_ : band_;
+        if (tileBytes_ > 0)
+            readTiles(band.top, band.rows, plane, target.block.data());
+        else
+            readStrip(band.top, band.rows, plane, target);
+        if (planes > 1) interleave(band.rows, plane);
+    }
 }
 
 void TiffBandReader::planTiles(std::size_t maxMemory) {
@@ -157,16 +179,31 @@ void TiffBandReader::planStrips() {
         failInvalid(kTiff, "its strips' row size is inconsistent");
 }
 
-// Uncleared, so that a band's pages become resident only as strips fill them. 16-bit
-// words so that wide samples are read through their own type.
 void TiffBandReader::allocate(bool planes) {
-    band_ = std::make_unique_for_overwrite<std::uint16_t[]>(
-        std::size_t((std::uint64_t(bandRows_) * rowBytes_ + 1) / 2));
-    if (planes)
-        planeBand_ =
-            std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(bandRows_ * planeRowBytes_));
-    if (tileBytes_ > 0)
-        tile_ = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(tileBytes_));
+    band_.allocate(std::size_t(std::uint64_t(bandRows_) * rowBytes_));
+    if (planes) planeBand_.allocate(std::size_t(bandRows_ * planeRowBytes_));
+    if (tileBytes_ > 0) tile_.allocate(std::size_t(tileBytes_));
+}
+
+// A codec may stop early and still report a strip or tile whole: the fax codecs end at an
+// early end-of-block mark, and libtiff takes a deflate block whose data runs on past the
+// block's end as whole when libdeflate stops at that end, having written only what came
+// before the piece that would cross it (all of a stored block). So whatever the codec, a
+// target is zero before each decoding: the bytes a codec leaves are zero on every read,
+// never what the memory held before (a fresh block's, or the previous strip's).
+// A block starts zero without being touched: a large one is fresh pages, which take no
+// memory until written, so that one whose decoding fails at once (a hostile Zstandard
+// tile) stays unwritten. Only a block decoded into before is cleared by writing it, when a
+// decoding has made its pages resident already.
+void TiffBandReader::DecodeTarget::allocate(std::size_t bytes) {
+    block = LargeBuffer(bytes, LargeBuffer::Contents::Zeroed);
+    decodedInto = false;
+}
+
+std::uint8_t* TiffBandReader::DecodeTarget::forDecoding() {
+    if (decodedInto) std::memset(block.data(), 0, block.size());
+    decodedInto = true;
+    return block.data();
 }
 
 // A strip or tile is decoded only when it lies within the file and its bytes can give
@@ -179,34 +216,12 @@ void TiffBandReader::checkStrile(std::uint32_t strile, std::uint64_t decodedByte
     requireJustified(kTiff, decodedBytes, bytes, ratio_);
 }
 
-// A codec may stop early and still report a strip or tile whole: the fax codecs end at an
-// early end-of-block mark, having written only the rows before it. For all but the codecs
-// below, which give every byte or fail, the target is cleared first, so that the rows a
-// codec leaves are zero on every read, never what the memory held before. Left uncleared
-// otherwise: a large block whose decoding fails early stays unwritten and takes no memory.
-void TiffBandReader::clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const {
-    switch (layout_.compression) {
-        case COMPRESSION_NONE:
-        case COMPRESSION_LZW:
-        case COMPRESSION_DEFLATE:
-        case COMPRESSION_ADOBE_DEFLATE:
-        case COMPRESSION_PACKBITS:
-        case COMPRESSION_JPEG:
-        case COMPRESSION_ZSTD:
-        case COMPRESSION_LZMA:
-            return;
-        default:
-            std::fill_n(target, std::size_t(bytes), 0);
-    }
-}
-
 void TiffBandReader::readStrip(std::uint32_t top, std::uint32_t rows, int plane,
-                               std::uint8_t* target) {
+                               DecodeTarget& target) {
     const std::uint32_t strip = TIFFComputeStrip(tiff_, top, std::uint16_t(plane));
     const tmsize_t wanted = tmsize_t(rows * planeRowBytes_);
     checkStrile(strip, std::uint64_t(wanted));
-    clearForDecoding(target, std::uint64_t(wanted));
-    if (TIFFReadEncodedStrip(tiff_, strip, target, wanted) < wanted)
+    if (TIFFReadEncodedStrip(tiff_, strip, target.forDecoding(), wanted) < wanted)
         failTiffLibrary(session_, "strip " + std::to_string(strip) + " is damaged");
 }
 
@@ -222,8 +237,8 @@ void TiffBandReader::readTiles(std::uint32_t top, std::uint32_t rows, int plane,
 void TiffBandReader::readTile(std::uint32_t left, std::uint32_t top, int plane) {
     const std::uint32_t tile = TIFFComputeTile(tiff_, left, top, 0, std::uint16_t(plane));
     checkStrile(tile, tileBytes_);
-    clearForDecoding(tile_.get(), tileBytes_);
-    if (TIFFReadEncodedTile(tiff_, tile, tile_.get(), tmsize_t(tileBytes_)) < tmsize_t(tileBytes_))
+    if (TIFFReadEncodedTile(tiff_, tile, tile_.forDecoding(), tmsize_t(tileBytes_)) <
+        tmsize_t(tileBytes_))
         failTiffLibrary(session_, "tile " + std::to_string(tile) + " is damaged");
 }
 
@@ -239,24 +254,23 @@ void TiffBandReader::copyTileRows(std::uint32_t left, std::uint32_t rows,
     const std::uint64_t columns = std::min<std::uint64_t>(tileWidth_, width_ - left);
     const std::uint64_t bytes = std::min((columns * pixelBits + 7) / 8, planeRowBytes_ - offset);
     for (std::uint32_t r = 0; r < rows; ++r)
-        std::copy_n(tile_.get() + r * tileRowBytes_, bytes, target + r * planeRowBytes_ + offset);
+        std::copy_n(tile_.block.data() + r * tileRowBytes_, bytes,
+                    target + r * planeRowBytes_ + offset);
 }
 
-// A band within the current row of tiles, which is set aside when the band is its first.
-std::uint32_t TiffBandReader::readSpilledBand() {
-    if (nextTop_ >= height_) return 0;
-    if (!band_) allocate(false);
-    const std::uint32_t top = nextTop_;
-    const std::uint32_t within = top % tileHeight_;
-    if (within == 0) spillTileRow(top);
-    const std::uint32_t rows = std::min({bandRows_, tileHeight_ - within, height_ - top});
-    std::uint64_t at = std::uint64_t(within) * tileRowBytes_;
-    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
-        spill_->read(at, tile_.get(), std::size_t(rows * tileRowBytes_));
-        copyTileRows(left, rows, bandBytes());
+// A band within its row of tiles, which is set aside when a band of it is first wanted.
+void TiffBandReader::readSpilledBand(const Band& band) {
+    if (band_.block.data() == nullptr) allocate(false);
+    const std::uint32_t tileTop = band.top / tileHeight_ * tileHeight_;
+    if (tileTop != spilledTileTop_) {
+        spillTileRow(tileTop);
+        spilledTileTop_ = tileTop;
     }
-    nextTop_ = top + rows;
-    return rows;
+    std::uint64_t at = std::uint64_t(band.top - tileTop) * tileRowBytes_;
+    for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
+        spill_->read(at, tile_.block.data(), std::size_t(band.rows * tileRowBytes_));
+        copyTileRows(left, band.rows, bandBytes());
+    }
 }
 
 // Every tile of the row of tiles at `top`, decoded in order, each at its place in the
@@ -265,7 +279,7 @@ void TiffBandReader::spillTileRow(std::uint32_t top) {
     std::uint64_t at = 0;
     for (std::uint32_t left = 0; left < width_; left += tileWidth_, at += tileBytes_) {
         readTile(left, top, 0);
-        spill_->write(at, tile_.get(), std::size_t(tileBytes_));
+        spill_->write(at, tile_.block.data(), std::size_t(tileBytes_));
     }
 }
 
@@ -273,12 +287,24 @@ void TiffBandReader::interleave(std::uint32_t rows, int plane) {
     const std::size_t sampleBytes = std::size_t(layout_.bits / 8);
     const std::size_t pixelBytes = sampleBytes * std::size_t(layout_.samplesPerPixel);
     for (std::uint32_t r = 0; r < rows; ++r) {
-        const std::uint8_t* from = planeBand_.get() + r * planeRowBytes_;
+        const std::uint8_t* from = planeBand_.block.data() + r * planeRowBytes_;
         std::uint8_t* to = bandBytes() + r * rowBytes_ + std::size_t(plane) * sampleBytes;
         for (std::uint32_t x = 0; x < width_; ++x)
             std::copy_n(from + x * sampleBytes, sampleBytes, to + x * pixelBytes);
     }
 }
+
+namespace {
+
+// The Orientation tag's value, 1 (upright) when it is missing or outside 1 to 8.
+int readOrientation(TIFF* tiff) {
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) == 0) return 1;
+    return orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_LEFTBOT ? orientation
+                                                                                    : 1;
+}
+
+}  // namespace
 
 PictureInfo OpenedTiff::info() const {
     PictureInfo info;
@@ -296,7 +322,11 @@ void openTiffPicture(OpenedTiff& tiff, const TiffMemory& source, const DecodeOpt
     if (!TIFFGetField(session.tiff.get(), TIFFTAG_IMAGEWIDTH, &tiff.width) ||
         !TIFFGetField(session.tiff.get(), TIFFTAG_IMAGELENGTH, &tiff.height))
         failInvalid(kTiff, "its picture size is missing");
-    checkPictureSize(kTiff, tiff.width, tiff.height, options);
+    tiff.orientation = readOrientation(session.tiff.get());
+    if (swapsSides(tiff.orientation))
+        checkPictureSize(kTiff, tiff.height, tiff.width, options);
+    else
+        checkPictureSize(kTiff, tiff.width, tiff.height, options);
     tiff.layout = readTiffLayout(session.tiff.get());
     std::uint64_t pictureBytes = 0;
     {

@@ -14,6 +14,7 @@
 #include "formats/detail/SpillFile.h"
 #include "formats/tiff/TiffLayout.h"
 #include "formats/tiff/TiffSession.h"
+#include "pixels/LargeBuffer.h"
 
 namespace greylab::formats::detail {
 
@@ -37,13 +38,15 @@ void openTiffSession(TiffSession& session, const TiffMemory& source, std::size_t
 [[noreturn]] void failTiffLibrary(const TiffSession& session, const std::string& what);
 
 // The first picture of a file, ready to be read band by band: the session opened again
-// with the allowance the picture justifies, its size checked, its layout read. Held in
-// place: libtiff and the band reader keep its address.
+// with the allowance the picture justifies, its size checked (upright), its layout and
+// orientation read. Held in place: libtiff and the band reader keep its address.
 struct OpenedTiff {
     TiffSession session;
     TiffLayout layout;
-    std::uint32_t width = 0;
+    std::uint32_t width = 0;  // as stored
     std::uint32_t height = 0;
+    int orientation = 1;  // the Orientation tag, 1 to 8 (EXIF's values)
+    // The picture as stored.
     PictureInfo info() const;
 };
 
@@ -70,23 +73,41 @@ class TiffBandReader {
     // False, with nothing changed, for strips and for tiles in separate planes.
     bool bandTileRowsThroughSpill(std::uint64_t maxBand);
 
+    // From now on the bands come from the last up to the first (each band's rows still top
+    // to bottom), for a picture stored upside down.
+    void fromTheBottom();
     // Decodes the next band; the count of its rows, 0 after the last band.
     std::uint32_t readBand();
     // Row r of the band last read, in the file's samples (16-bit ones in host order).
     std::uint8_t* bandRow(std::uint32_t r) { return bandBytes() + r * rowBytes_; }
 
   private:
-    std::uint8_t* bandBytes() { return reinterpret_cast<std::uint8_t*>(band_.get()); }
+    // A block a codec decodes into (see forDecoding in the source).
+    struct DecodeTarget {
+        LargeBuffer block;
+        bool decodedInto = false;
+        void allocate(std::size_t bytes);
+        // The block, every byte 0, for the next decoding.
+        std::uint8_t* forDecoding();
+    };
+
+    struct Band {
+        std::uint32_t top;
+        std::uint32_t rows;
+    };
+
+    std::uint8_t* bandBytes() { return band_.block.data(); }
+    Band bandHolding(std::uint32_t row) const;
+    void readHeldBand(const Band& band);
     void planTiles(std::size_t maxMemory);
     void planStrips();
     void allocate(bool planes);
     void checkStrile(std::uint32_t strile, std::uint64_t decodedBytes) const;
-    void clearForDecoding(std::uint8_t* target, std::uint64_t bytes) const;
-    void readStrip(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
+    void readStrip(std::uint32_t top, std::uint32_t rows, int plane, DecodeTarget& target);
     void readTiles(std::uint32_t top, std::uint32_t rows, int plane, std::uint8_t* target);
     void readTile(std::uint32_t left, std::uint32_t top, int plane);
     void copyTileRows(std::uint32_t left, std::uint32_t rows, std::uint8_t* target) const;
-    std::uint32_t readSpilledBand();
+    void readSpilledBand(const Band& band);
     void spillTileRow(std::uint32_t top);
     void interleave(std::uint32_t rows, int plane);
 
@@ -98,16 +119,18 @@ class TiffBandReader {
     std::uint64_t rowBytes_ = 0;
     std::uint64_t planeRowBytes_ = 0;
     std::uint32_t bandRows_ = 0;
-    std::uint32_t nextTop_ = 0;
+    std::uint32_t rowsGiven_ = 0;
+    bool bottomUp_ = false;
     std::uint32_t tileWidth_ = 0;
     std::uint32_t tileHeight_ = 0;
     std::uint64_t tileBytes_ = 0;
     std::uint64_t tileRowBytes_ = 0;
     std::uint64_t ratio_ = 0;
-    std::unique_ptr<std::uint16_t[]> band_;
-    std::unique_ptr<std::uint8_t[]> planeBand_;
-    std::unique_ptr<std::uint8_t[]> tile_;
-    std::unique_ptr<SpillFile> spill_;  // the current row of tiles, tile after tile
+    DecodeTarget band_;
+    DecodeTarget planeBand_;
+    DecodeTarget tile_;
+    std::unique_ptr<SpillFile> spill_;           // the current row of tiles, tile after tile
+    std::uint32_t spilledTileTop_ = UINT32_MAX;  // the top row of the one in spill_
 };
 
 // One row of the file's samples to blue, green, red; a min-is-white row is inverted in

@@ -1,6 +1,11 @@
 #include "formats/tiff/TiffDecoder.h"
 
+#include <memory>
+#include <utility>
+
+#include "formats/detail/UprightRows.h"
 #include "formats/tiff/TiffBandReader.h"
+#include "formats/tiff/TiffRowReader.h"
 
 namespace greylab::formats::detail {
 
@@ -8,19 +13,12 @@ PictureInfo decodeTiff(std::span<const std::uint8_t> file, RowSink& sink,
                        const DecodeOptions& options) {
     TiffMemory source;
     source.readable = file;
-    OpenedTiff tiff;
-    openTiffPicture(tiff, source, options);
-    TiffBandReader reader(tiff.session, tiff.layout, tiff.width, tiff.height,
-                          options.maxWorkingMemory);
-    const PictureInfo info = tiff.info();
-    sink.start(info);
-    int top = 0;
-    while (const std::uint32_t rows = reader.readBand()) {
-        for (std::uint32_t r = 0; r < rows; ++r)
-            convertTiffRow(reader.bandRow(r), tiff.layout, sink.row(top + int(r)), info.width);
-        top += int(rows);
-    }
-    return info;
+    auto tiff = std::make_unique<OpenedTiff>();
+    openTiffPicture(*tiff, source, options);
+    auto bands = std::make_unique<TiffBandReader>(tiff->session, tiff->layout, tiff->width,
+                                                  tiff->height, options.maxWorkingMemory);
+    const int orientation = tiff->orientation;
+    return decodeUpright({tiffBandRows(std::move(tiff), std::move(bands), 1), orientation}, sink);
 }
 
 }  // namespace greylab::formats::detail

@@ -2,7 +2,7 @@
 // Whole-picture TIFF decoding on libtiff: the first picture of the file, grey (1 to 16
 // bits), palette (1 to 8 bits), RGB (8 or 16 bits), each with or without alpha, in
 // strips or tiles, samples interleaved or in separate planes, with any compression libtiff
-// was built with (JPEG-in-TIFF included). The Orientation tag is not applied.
+// was built with (JPEG-in-TIFF included), put upright as its Orientation tag says.
 
 #include <cstdint>
 #include <span>

@@ -2,10 +2,14 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 #include "formats/detail/DecodeFailure.h"
+#include "formats/detail/ExifOrientation.h"
+#include "formats/detail/Orientation.h"
 #include "formats/detail/SampleConversion.h"
 
 namespace greylab::formats::detail {
@@ -33,6 +37,22 @@ void checkChunks(std::span<const std::uint8_t> file) {
         at += kChunkHeader + size + (size & 1);
         if (at > riffEnd + (size & 1)) failTruncated(kWebp);
     }
+}
+
+// The first EXIF chunk's payload, empty when there is none; the chunks lie within the file
+// (checkChunks).
+std::span<const std::uint8_t> exifChunk(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kChunkHeader = 8;
+    const std::uint64_t riffEnd = std::uint64_t{8} + littleEndian32(file.data() + 4);
+    for (std::uint64_t at = 12; at + kChunkHeader <= riffEnd;) {
+        const std::uint64_t size = littleEndian32(file.data() + at + 4);
+        if (std::equal(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + 4),
+                       "EXIF"))
+            return file.subspan(std::size_t(at + kChunkHeader),
+                                std::size_t(std::min(size, file.size() - at - kChunkHeader)));
+        at += kChunkHeader + size + (size & 1);
+    }
+    return {};
 }
 
 [[noreturn]] void fail(VP8StatusCode status) {
@@ -70,8 +90,10 @@ PictureInfo decodeWebp(std::span<const std::uint8_t> file, RowSink& sink,
         status != VP8_STATUS_OK)
         fail(status);
     if (config.input.has_animation != 0) failUnsupported(kWebp, "animated pictures", true);
-    checkPictureSize(kWebp, std::uint64_t(config.input.width), std::uint64_t(config.input.height),
-                     options);
+    const int orientation = exifOrientation(exifChunk(file));
+    const bool sideways = swapsSides(orientation);
+    checkPictureSize(kWebp, std::uint64_t(sideways ? config.input.height : config.input.width),
+                     std::uint64_t(sideways ? config.input.width : config.input.height), options);
 
     const bool alpha = config.input.has_alpha != 0;
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;
@@ -81,15 +103,27 @@ PictureInfo decodeWebp(std::span<const std::uint8_t> file, RowSink& sink,
 
     PictureInfo info;
     info.format = kWebp;
-    info.width = config.output.width;
-    info.height = config.output.height;
+    info.width = sideways ? config.output.height : config.output.width;
+    info.height = sideways ? config.output.width : config.output.height;
     sink.start(info);
     const SampleLayout layout =
         alpha ? SampleLayout{4, true, 3, false} : SampleLayout{3, true, -1, false};
     const WebPRGBABuffer& rgba = config.output.u.RGBA;
-    for (int y = 0; y < info.height; ++y)
-        convertRow(rgba.rgba + std::size_t(y) * std::size_t(rgba.stride), layout, sink.row(y),
-                   info.width);
+    const int width = config.output.width;
+    const int height = config.output.height;
+    const auto storedRow = [&](int y) {
+        return rgba.rgba + std::size_t(y) * std::size_t(rgba.stride);
+    };
+    if (orientation == 1) {
+        for (int y = 0; y < height; ++y) convertRow(storedRow(y), layout, sink.row(y), width);
+        return info;
+    }
+    OrientedRows upright(sink, width, height, orientation);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        convertRow(storedRow(y), layout, row.data(), width);
+        upright.put(y, row.data());
+    }
     return info;
 }
 

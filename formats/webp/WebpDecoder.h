@@ -1,6 +1,7 @@
 #pragma once
 // Whole-picture WebP decoding on libwebp: lossy and lossless pictures, with or without
-// alpha (laid over white). Animated files are refused by name.
+// alpha (laid over white), put upright as the orientation of an EXIF chunk says. Animated
+// files are refused by name.
 
 #include <cstdint>
 #include <span>

@@ -46,13 +46,14 @@ def expected(rows, steps):
 
 
 def run_batch(*args, path=None, row_threads=None, stdin=subprocess.DEVNULL, cwd=None,
-              timeout=300):
+              timeout=300, environment=None):
     """Runs greylab-batch; `path` chooses the processing path (whole, streamed) and
     `row_threads` how many threads a streamed file's rows get (1, 2), by the environment
-    variables the program reads for its tests."""
+    variables the program reads for its tests; `environment` adds variables of its own."""
     env = dict(os.environ)
     env.pop("GREYLAB_BATCH_PATH", None)
     env.pop("GREYLAB_BATCH_ROW_THREADS", None)
+    env.update(environment or {})
     if path is not None:
         env["GREYLAB_BATCH_PATH"] = path
     if row_threads is not None:

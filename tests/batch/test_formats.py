@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Pictures in every format greylab-batch reads and writes: each PNG colour type and depth,
 JPEG (baseline, progressive, grey, EXIF orientations), TIFF (compressions, strips, tiles,
-grey, 16 bits, alpha) and PNM in, each format out. Every picture is compared with pixels
+grey, 16 bits, alpha), the orientations of TIFF, PNG and WebP, and PNM in, each format out. Every picture is compared with pixels
 worked out here from the format's definition (the oracle), from the JPEG library's own
 decoder (djpeg) for JPEG input, or read back by an outside decoder for JPEG and TIFF output.
 Inputs run through the default path and the whole-picture path alike.
 
 Usage: test_formats.py PATH/TO/greylab-batch [unittest arguments]"""
 
+import io
 import random
 import struct
 import subprocess
@@ -183,6 +184,43 @@ def tiff_cases():
     return cases
 
 
+# ImageMagick's names for the EXIF orientations 1 to 8.
+ORIENTATION_NAMES = ("TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop",
+                     "RightBottom", "LeftBottom")
+
+
+def oriented_cases(kind):
+    """One picture stored in each of the eight orientations and the upright picture it
+    must give: TIFF in strips and in tiles (ImageMagick's -orient sets the Orientation
+    tag), a PNG with an eXIf chunk and a lossless WebP with an EXIF chunk (Pillow)."""
+    rows = support.random_picture(WIDTH, 7, seed=60)
+    cases = []
+    for orientation in range(1, 9):
+        upright = oriented(rows, orientation)
+        if kind == "tif":
+            ppm = support.as_ppm(rows)
+            orient = ["-orient", ORIENTATION_NAMES[orientation - 1]]
+            cases.append((f"strips{orientation}", support.convert(
+                ppm, "-compress", "zip", "-define", "tiff:rows-per-strip=2", *orient,
+                suffix="tif"), upright))
+            cases.append((f"tiles{orientation}", support.convert(
+                ppm, "-compress", "zip", "-define", "tiff:tile-geometry=16x16", *orient,
+                suffix="tif"), upright))
+            continue
+        from PIL import Image
+        picture = Image.frombytes("RGB", (WIDTH, 7), bytes(
+            v for row in rows for (b, g, r) in row for v in (r, g, b)))
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        out = io.BytesIO()
+        if kind == "png":
+            picture.save(out, "PNG", exif=exif.tobytes())
+        else:
+            picture.save(out, "WEBP", lossless=True, exact=True, exif=exif.tobytes())
+        cases.append((f"exif{orientation}", out.getvalue(), upright))
+    return cases
+
+
 def pnm_cases():
     cases = []
     for maxval in (255, 65535, 1000):
@@ -226,6 +264,11 @@ class FormatsInTest(BatchTest):
 
     def test_tiff_compressions_layouts_and_kinds(self):
         self.check_cases(tiff_cases(), "tif")
+
+    def test_orientations_of_tiff_png_and_webp(self):
+        for kind in ("tif", "png", "webp"):
+            with self.subTest(kind=kind):
+                self.check_cases(oriented_cases(kind), kind)
 
     def test_pnm_maxvals(self):
         self.check_cases(pnm_cases(), "pnm")

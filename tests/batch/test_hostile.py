@@ -9,9 +9,10 @@ Usage: test_hostile.py PATH/TO/greylab-batch [unittest arguments]"""
 
 import struct
 import zlib
+from pathlib import Path
 
 import support
-from support import BatchTest, run_batch
+from support import BatchTest, read_picture, run_batch
 from oracle import bmp, png, pnm
 
 ROWS = support.random_picture(13, 6, seed=77)
@@ -133,6 +134,55 @@ STREAMED = {name: HOSTILE[name][1].split(":")[0] + ": file is truncated."
 
 def wanted(path, name):
     return STREAMED[name] if path is None and name in STREAMED else HOSTILE[name][1]
+
+
+def tiff_grey_strips(width, strips):
+    """A little-endian 8-bit grey TIFF of deflate strips given compressed, 3 rows each."""
+    data = b"".join(strips)
+    offsets = [8 + sum(len(s) for s in strips[:i]) for i in range(len(strips))]
+    arrays = 8 + len(data)
+    ifd = arrays + 8 * len(strips)
+    entries = [(256, 4, 1, width), (257, 4, 1, 3 * len(strips)), (258, 3, 1, 8), (259, 3, 1, 8),
+               (262, 3, 1, 1), (273, 4, len(strips), arrays), (277, 3, 1, 1), (278, 4, 1, 3),
+               (279, 4, len(strips), arrays + 4 * len(strips))]
+    directory = struct.pack("<H", len(entries)) + b"".join(
+        struct.pack("<HHII", *entry) for entry in entries) + b"\0\0\0\0"
+    return (b"II*\0" + struct.pack("<I", ifd) + data + struct.pack(f"<{len(strips)}I", *offsets) +
+            struct.pack(f"<{len(strips)}I", *map(len, strips)) + directory)
+
+
+class StaleMemoryTest(BatchTest):
+    """A strip or tile that a codec stops short of (a deflate block whose data runs on past
+    the block's end, taken whole with its tail unwritten) gives the same picture on every
+    run, whatever fresh memory holds (MALLOC_PERTURB_ fills it), on both paths."""
+
+    def test_a_block_cut_short_gives_the_same_picture_on_every_run(self):
+        found = Path(__file__).resolve().parents[1] / "unit" / "formats" / "data"
+        width = 13
+        first = bytes(range(40, 40 + 3 * width))
+        runs_on = zlib.compress(bytes((7 * i + 1) % 256 for i in range(3 * width + 64)), 0)
+        inputs = {name: (found / name).read_bytes()
+                  for name in ("deflate-16bit-grey-a.tif", "deflate-16bit-grey-b.tif")}
+        inputs["runs-on.tif"] = tiff_grey_strips(width, [zlib.compress(first), runs_on])
+        paths = {name: self.write(f"in/{name}", data) for name, data in inputs.items()}
+        results = {}
+        for path in (None, "whole"):
+            for fill in ("0", "17", "170"):
+                out = self.dir / f"out-{path}-{fill}"
+                result = run_batch("--format", "ppm", "-d", out, *paths.values(), path=path,
+                                   environment={"MALLOC_PERTURB_": fill})
+                self.assert_exit(result, 0)
+                for name in inputs:
+                    picture = (out / Path(name).with_suffix(".ppm")).read_bytes()
+                    results.setdefault(name, {})[(path or "default", fill)] = picture
+        for name, pictures in results.items():
+            with self.subTest(file=name):
+                self.assertEqual(len(set(pictures.values())), 1, list(pictures))
+        # What was written is the first strip; the strip that runs on is left black.
+        _, rows = read_picture(results["runs-on.tif"][("default", "0")])
+        self.assertEqual(rows[:3], [[(v, v, v) for v in first[y * width:(y + 1) * width]]
+                                    for y in range(3)])
+        self.assertEqual(rows[3:], [[(0, 0, 0)] * width] * 3)
 
 
 class HostileFilesTest(BatchTest):

@@ -53,6 +53,7 @@ def png_cases():
         "long-text.png": png_file(2, 2, 8, png.RGB, lying_chunk(b"tEXt", 0x7FFFFFF0) +
                                   png.chunk(b"IDAT", zlib.compress(bytes(14)))),
         "long-private.png": png_file(1, 1, 8, png.GREY, lying_chunk(b"prVt", 0x40000000)),
+        "long-exif.png": png_file(1, 1, 8, png.GREY, lying_chunk(b"eXIf", 0x7FFFFFF0, b"MM\0*")),
         "side-16384.png": png_file(SIDE, SIDE, 8, png.GREY, png.chunk(b"IDAT", zero_rows)),
         "side-16384-adam7.png": png_file(SIDE, SIDE, 16, png.RGBA,
                                          png.chunk(b"IDAT", zero_rows), interlace=1),

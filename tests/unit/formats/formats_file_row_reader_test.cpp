@@ -7,16 +7,21 @@
 #include <malloc.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "FormatFixtures.h"
 #include "PictureChecks.h"
+#include "TemporaryFile.h"
 #include "formats/PictureDecoder.h"
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
@@ -25,23 +30,7 @@ namespace greylab::formats {
 namespace {
 
 using test::Bytes;
-
-// A temporary regular file holding `bytes`, its descriptor left at the end.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const Bytes& bytes) : stream_(std::tmpfile()) {
-        if (stream_ == nullptr) throw std::runtime_error("no temporary file");
-        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
-        std::fflush(stream_);
-    }
-    ~TemporaryFile() { std::fclose(stream_); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    int fd() const { return ::fileno(stream_); }
-
-  private:
-    std::FILE* stream_;
-};
+using test::TemporaryFile;
 
 test::PngRecipe pngRecipe(std::uint32_t width, std::uint32_t height, bool interlaced) {
     test::PngRecipe recipe;
@@ -272,6 +261,142 @@ TEST(FileRowReader, RowsAFaxStripLeavesAreTheSameOnEveryRead) {
             first = whole.pixels;
         else
             EXPECT_EQ(whole.pixels, first);
+    }
+}
+
+// What a reader made of a file: its pixels, or its failure's message.
+struct Outcome {
+    int width = 0;
+    std::vector<std::uint8_t> pixels;
+    std::string failure;
+};
+
+Outcome outcomeOf(const std::function<Outcome()>& decode) {
+    try {
+        return decode();
+    } catch (const PictureFormatError& error) {
+        return {0, {}, error.what()};
+    }
+}
+
+::testing::AssertionResult sameOutcome(const Outcome& expected, const Outcome& actual) {
+    if (expected.failure != actual.failure)
+        return ::testing::AssertionFailure()
+               << "\"" << expected.failure << "\" against \"" << actual.failure << "\"";
+    return test::samePixels(expected.pixels, actual.pixels, expected.width);
+}
+
+Bytes fileBytes(const std::string& name) {
+    std::ifstream in(std::string(GREYLAB_FORMAT_TEST_DATA) + "/" + name, std::ios::binary);
+    if (!in) throw std::runtime_error("no test file " + name);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// 16-bit grey in strips of 8 rows or tiles of 16 x 16, of noise that hardly compresses.
+test::TiffRecipe grey16Recipe(int compression, bool tiles) {
+    test::TiffRecipe recipe;
+    recipe.width = 40;
+    recipe.height = 24;
+    recipe.photometric = PHOTOMETRIC_MINISBLACK;
+    recipe.bits = 16;
+    recipe.samplesPerPixel = 1;
+    recipe.compression = compression;
+    recipe.rowsPerStrip = 8;
+    recipe.tileSize = tiles ? 16 : 0;
+    recipe.samples = test::sampleRamp(std::size_t{40} * 24, 65535, std::uint32_t(compression));
+    return recipe;
+}
+
+// The recipe's file with its first strip or tile cut to half its bytes.
+Bytes firstBlockCutShort(test::TiffRecipe recipe) {
+    std::vector<Bytes> blocks = test::rawTiffBlocks(test::buildTiff(recipe));
+    blocks.front().resize(blocks.front().size() / 2);
+    recipe.rawBlocks = blocks;
+    return test::buildTiff(recipe);
+}
+
+// The recipe's deflate file whose second strip or tile is a zlib stream of one stored block
+// longer than the block decodes to: libdeflate stops at the block's end without writing
+// any of it, and libtiff reports the block whole.
+Bytes secondBlockRunsOn(test::TiffRecipe recipe, std::size_t blockBytes) {
+    std::vector<Bytes> blocks = test::rawTiffBlocks(test::buildTiff(recipe));
+    Bytes longer(blockBytes + 64);
+    for (std::size_t i = 0; i < longer.size(); ++i) longer[i] = std::uint8_t(i * 7 + 1);
+    uLongf size = compressBound(uLong(longer.size()));
+    blocks.at(1).resize(size);
+    compress2(blocks[1].data(), &size, longer.data(), uLong(longer.size()), 0);
+    blocks[1].resize(size);
+    recipe.rawBlocks = blocks;
+    return test::buildTiff(recipe);
+}
+
+// A strip or tile a codec stops short of, or runs past the end of, must come out the same
+// on every read and in both readers, never as what the memory held: the two fuzzed files
+// of one deflate strip, and a strip and a tile of every lossless codec cut to half, under
+// fresh memory filled with a different byte each time (the sanitizer build fills it itself).
+TEST(FileRowReader, BlocksCutShortGiveTheSameOutcomeOnEveryRead) {
+    constexpr int kFills[] = {0, 17, 170};
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"fuzzed a", fileBytes("deflate-16bit-grey-a.tif")},
+        {"fuzzed b", fileBytes("deflate-16bit-grey-b.tif")}};
+    for (const auto& [name, compression] : {std::pair{"deflate", COMPRESSION_ADOBE_DEFLATE},
+                                            {"LZW", COMPRESSION_LZW},
+                                            {"PackBits", COMPRESSION_PACKBITS},
+                                            {"Zstandard", COMPRESSION_ZSTD},
+                                            {"LZMA", COMPRESSION_LZMA}})
+        for (const bool tiles : {false, true})
+            files.emplace_back(std::string(name) + (tiles ? " tile" : " strip"),
+                               firstBlockCutShort(grey16Recipe(compression, tiles)));
+    for (const auto& named : files) {
+        SCOPED_TRACE(named.first);
+        const Bytes& file = named.second;
+        const TemporaryFile stored(file);
+        std::vector<Outcome> outcomes;
+        for (const int fill : kFills) {
+            mallopt(M_PERTURB, fill);
+            outcomes.push_back(outcomeOf([&] {
+                BgrPicture whole = decodeBgrPicture(file);
+                return Outcome{whole.info.width, std::move(whole.pixels), {}};
+            }));
+            outcomes.push_back(outcomeOf([&] {
+                const auto reader = openFileRowReader(stored.fd(), {});
+                if (!reader) return Outcome{0, {}, "no row reader"};
+                return Outcome{reader->info().width, test::readAllRows(*reader), {}};
+            }));
+            mallopt(M_PERTURB, 0);
+        }
+        for (std::size_t k = 1; k < outcomes.size(); ++k)
+            EXPECT_TRUE(sameOutcome(outcomes[0], outcomes[k]))
+                << (k % 2 == 0 ? "whole" : "row") << " decode, fill " << kFills[k / 2];
+    }
+}
+
+// A deflate block that runs on past its end is taken whole with nothing of it written: its
+// pixels are zero, in both readers and on every read, not the previous block's (a band or
+// a tile is decoded into again) nor what fresh memory held.
+TEST(FileRowReader, ADeflateBlockThatRunsOnPastItsEndIsBlack) {
+    for (const bool tiles : {false, true}) {
+        SCOPED_TRACE(tiles ? "tiles" : "strips");
+        const test::TiffRecipe recipe = grey16Recipe(COMPRESSION_ADOBE_DEFLATE, tiles);
+        const std::size_t blockBytes = tiles ? 16 * 16 * 2 : 40 * 8 * 2;
+        const Bytes file = secondBlockRunsOn(recipe, blockBytes);
+        // The second strip is rows 8 to 15; the second tile columns 16 to 31 of rows 0 to 15.
+        Bytes expected = test::expectedTiff(recipe);
+        for (std::size_t y = 0; y < 24; ++y)
+            for (std::size_t x = 0; x < 40; ++x)
+                if (tiles ? (x >= 16 && x < 32 && y < 16) : (y >= 8 && y < 16))
+                    std::fill_n(&expected[(y * 40 + x) * 3], 3, std::uint8_t{0});
+        const TemporaryFile stored(file);
+        for (const int fill : {17, 170}) {
+            mallopt(M_PERTURB, fill);
+            const BgrPicture whole = decodeBgrPicture(file);
+            const auto reader = openFileRowReader(stored.fd(), {});
+            ASSERT_NE(reader, nullptr);
+            const std::vector<std::uint8_t> rows = test::readAllRows(*reader);
+            mallopt(M_PERTURB, 0);
+            EXPECT_TRUE(test::samePixels(expected, whole.pixels, 40)) << "whole, fill " << fill;
+            EXPECT_TRUE(test::samePixels(expected, rows, 40)) << "rows, fill " << fill;
+        }
     }
 }
 

@@ -459,6 +459,7 @@ void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
     if (recipe.compression == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
     if (recipe.predictor != 1) TIFFSetField(tiff, TIFFTAG_PREDICTOR, recipe.predictor);
     if (recipe.describedTags) describe(tiff);
+    if (recipe.orientation != 0) TIFFSetField(tiff, TIFFTAG_ORIENTATION, recipe.orientation);
     // YCbCr from RGB rows: libjpeg converts as it compresses.
     if (recipe.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -486,6 +487,23 @@ void writeTiffPage(TIFF* tiff, const TiffRecipe& recipe) {
         return out;
     };
     const int planes = recipe.separatePlanes ? recipe.samplesPerPixel : 1;
+    if (!recipe.rawBlocks.empty()) {
+        if (recipe.tileSize > 0) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, recipe.tileSize);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, recipe.tileSize);
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, recipe.rowsPerStrip);
+        }
+        for (std::size_t n = 0; n < recipe.rawBlocks.size(); ++n) {
+            auto* bytes = const_cast<std::uint8_t*>(recipe.rawBlocks[n].data());
+            const auto size = tmsize_t(recipe.rawBlocks[n].size());
+            if (recipe.tileSize > 0)
+                TIFFWriteRawTile(tiff, std::uint32_t(n), bytes, size);
+            else
+                TIFFWriteRawStrip(tiff, std::uint32_t(n), bytes, size);
+        }
+        return;
+    }
     if (recipe.tileSize > 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, recipe.tileSize);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, recipe.tileSize);
@@ -523,6 +541,26 @@ Bytes buildTiff(const TiffRecipe& recipe) {
     }
     TIFFClose(tiff);
     return file.bytes;
+}
+
+std::vector<Bytes> rawTiffBlocks(const Bytes& file) {
+    GrowingFile source{file, 0};
+    TIFF* tiff = TIFFClientOpen("fixture", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
+                                tiffSize, tiffMap, tiffUnmap);
+    if (tiff == nullptr) throw std::runtime_error("TIFFClientOpen failed");
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::vector<Bytes> blocks;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        Bytes block(std::size_t(TIFFGetStrileByteCount(tiff, n)));
+        const tmsize_t got = tiled
+                                 ? TIFFReadRawTile(tiff, n, block.data(), tmsize_t(block.size()))
+                                 : TIFFReadRawStrip(tiff, n, block.data(), tmsize_t(block.size()));
+        if (got != tmsize_t(block.size())) throw std::runtime_error("a raw block is short");
+        blocks.push_back(std::move(block));
+    }
+    TIFFClose(tiff);
+    return blocks;
 }
 
 Bytes plainTiffDecode(const Bytes& file) {

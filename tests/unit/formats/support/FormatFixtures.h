@@ -82,11 +82,17 @@ struct TiffRecipe {
     bool describedTags = false;          // software, dates, resolution, an ICC profile and the like
     int pages = 1;                       // the same picture again in further directories
     int sampleFormat = 1;                // 1 unsigned, 2 signed, 3 floating point
+    int orientation = 0;                 // the Orientation tag (1 to 8), written when not 0
     std::vector<std::uint16_t> samples;  // row-major, samplesPerPixel a pixel
     std::vector<std::uint16_t> colourMap;  // 3 x 2^bits, red then green then blue
+    // When not empty, every strip or tile in order, written as it stands (compressed
+    // already) instead of the samples.
+    std::vector<Bytes> rawBlocks;
 };
 
 Bytes buildTiff(const TiffRecipe& recipe);
+// Every strip or tile of the first directory as the file stores it.
+std::vector<Bytes> rawTiffBlocks(const Bytes& file);
 Bytes expectedTiff(const TiffRecipe& recipe);
 // libtiff's own decode through its RGBA interface, as blue, green, red rows (opaque
 // pictures only: that interface premultiplies alpha).
