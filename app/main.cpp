@@ -12,6 +12,9 @@
 
 int main(int argc, char** argv) {
     using namespace greylab;
+    // Before the toolkit starts any thread of its own, so that each inherits the blocked
+    // signals.
+    const SavesOnStop stop;
     TApplication application(argc, argv);
     // The desktop file's name ties the windows to the menu entry; the icon covers every
     // window. The build compiles in the sizes it rendered, so the list is read, not assumed.

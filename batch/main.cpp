@@ -17,7 +17,9 @@
 #include "batch/ProcessFile.h"
 #include "batch/ProgressBar.h"
 #include "batch/RowThreadsRule.h"
+#include "batch/StopReport.h"
 #include "batch/UsageError.h"
+#include "formats/StopOnSignals.h"
 #include "pixels/BlockPool.h"
 
 namespace {
@@ -33,7 +35,21 @@ std::size_t defaultJobs() {
     return processors == 0 ? 1 : processors;
 }
 
-int run(const BatchOptions& options) {
+// The report follows the run's results while its progress bar exists.
+class ReportedRun {
+  public:
+    ReportedRun(StopReport& report, std::size_t total, ProgressBar& progress) : report_(report) {
+        report_.begin(total, &progress);
+    }
+    ~ReportedRun() { report_.end(); }
+    ReportedRun(const ReportedRun&) = delete;
+    ReportedRun& operator=(const ReportedRun&) = delete;
+
+  private:
+    StopReport& report_;
+};
+
+int run(const BatchOptions& options, StopReport& report) {
     const std::vector<OutputTarget> outputs = planOutputs(options);
     const ProcessingPath path = processingPathFromEnvironment();
     const std::size_t count = options.inputs.size();
@@ -42,6 +58,7 @@ int run(const BatchOptions& options) {
     const RowThreads rowThreads = rowThreadsFor(std::min(jobs, count), defaultJobs());
 
     ProgressBar progress(stderr, count, isatty(STDERR_FILENO) == 1);
+    const ReportedRun reported(report, count, progress);
     std::atomic<std::size_t> failures{0};
     // Each worker reuses the blocks of its own files, which are often of one size.
     const auto makeWorker = [] { return greylab::BlockPool(); };
@@ -52,6 +69,8 @@ int run(const BatchOptions& options) {
         if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);
+        } else if (outputs[i].toStandardOutput()) {
+            report.writtenToStandardOutput();
         }
         progress.advance();
     });
@@ -67,6 +86,11 @@ int run(const BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StopReport report;
+    // Before any thread: a stop by SIGTERM, SIGINT or SIGHUP leaves every result complete or
+    // absent and no temporary file behind, says which results were written, and ends with
+    // status 128 + the signal's number.
+    const greylab::formats::StopOnSignals stop([&report](int signal) { report.print(signal); });
     try {
         const BatchOptions options =
             parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -78,7 +102,7 @@ int main(int argc, char** argv) {
                 std::fputs(versionText().c_str(), stdout);
                 return 0;
             case BatchOptions::Action::Run:
-                return run(options);
+                return run(options, report);
         }
     } catch (const UsageError& error) {
         std::fprintf(stderr,
