@@ -1,5 +1,6 @@
 // greylab: opens a 24-bit BMP, turns it to grey tone, binarises it or applies a 3×3 mask,
-// and saves the result. The command line is not read; the exit code is always 0.
+// and saves the result. The command line is not read; the exit code is 0, but 128 + N when
+// signal N (SIGTERM, SIGINT, SIGHUP) stops it.
 
 #include <QDir>
 #include <QIcon>

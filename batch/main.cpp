@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/FormatList.h"
 #include "batch/OutputPaths.h"
 #include "batch/OutputSync.h"
 #include "batch/ParallelFor.h"
@@ -100,6 +101,9 @@ int main(int argc, char** argv) {
                 return 0;
             case BatchOptions::Action::Version:
                 std::fputs(versionText().c_str(), stdout);
+                return 0;
+            case BatchOptions::Action::ListFormats:
+                std::fputs(formatListText().c_str(), stdout);
                 return 0;
             case BatchOptions::Action::Run:
                 return run(options, report);
