@@ -88,11 +88,11 @@ int run(const BatchOptions& options, StopReport& report) {
 
 int main(int argc, char** argv) {
     StopReport report;
-    // Before any thread: a stop by SIGTERM, SIGINT or SIGHUP leaves every result complete or
-    // absent and no temporary file behind, says which results were written, and ends with
-    // status 128 + the signal's number.
-    const greylab::formats::StopOnSignals stop([&report](int signal) { report.print(signal); });
     try {
+        // Before any thread: a stop by SIGTERM, SIGINT or SIGHUP leaves every result complete
+        // or absent and no temporary file behind, says which results were written, and ends
+        // with status 128 + the signal's number.
+        const greylab::formats::StopOnSignals stop([&report](int signal) { report.print(signal); });
         const BatchOptions options =
             parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (options.action) {
