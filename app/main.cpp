@@ -1,5 +1,6 @@
 // greylab: opens a 24-bit BMP, turns it to grey tone, binarises it or applies a 3×3 mask,
-// and saves the result. The command line is not read; the exit code is always 0.
+// and saves the result. The command line is not read; the exit code is 0, but 128 + N when
+// signal N (SIGTERM, SIGINT, SIGHUP) stops it.
 
 #include <QDir>
 #include <QIcon>
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv) {
     using namespace greylab;
+    // Before the toolkit starts any thread of its own, so that each inherits the blocked
+    // signals.
+    const SavesOnStop stop;
     TApplication application(argc, argv);
     // The desktop file's name ties the windows to the menu entry; the icon covers every
     // window. The build compiles in the sizes it rendered, so the list is read, not assumed.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "batch/FileList.h"
+#include "batch/FormatList.h"
 #include "batch/UsageError.h"
 #include "imaging/FilterMasks.h"
 
@@ -42,10 +43,11 @@ struct OptionSet {
     QCommandLineOption jobs{QStringList{"j", "jobs"}, QString(), "N"};
     QCommandLineOption help{QStringList{"h", "help"}};
     QCommandLineOption version{QStringList{"V", "version"}};
+    QCommandLineOption listFormats{QStringList{"list-formats"}};
 
     void addTo(QCommandLineParser& parser) const {
-        parser.addOptions(
-            {step, steps, output, outputFolder, format, quality, filesFrom, jobs, help, version});
+        parser.addOptions({step, steps, output, outputFolder, format, quality, filesFrom, jobs,
+                           help, version, listFormats});
     }
 };
 
@@ -163,10 +165,11 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
     const bool parsed = parser.parse(line);
 
     BatchOptions options;
-    // --help and --version answer even when the rest of the line is wrong.
-    if (parser.isSet(set.help) || parser.isSet(set.version)) {
-        options.action =
-            parser.isSet(set.help) ? BatchOptions::Action::Help : BatchOptions::Action::Version;
+    // --help, --version and --list-formats answer even when the rest of the line is wrong.
+    if (parser.isSet(set.help) || parser.isSet(set.version) || parser.isSet(set.listFormats)) {
+        options.action = parser.isSet(set.help)      ? BatchOptions::Action::Help
+                         : parser.isSet(set.version) ? BatchOptions::Action::Version
+                                                     : BatchOptions::Action::ListFormats;
         return options;
     }
     if (!parsed) throw parseError(parser, arguments);
@@ -244,10 +247,15 @@ std::string helpText() {
 Applies the steps of greylab's windows to picture files, each file on its own, in
 parallel, and writes each result.
 
-Inputs: BMP, PNG, JPEG, TIFF and PNM files, told apart by their content; a name ending
-in .bmp (any case) is read as a BMP, exactly as greylab opens it. "-" reads one picture
-from standard input. PNM is every netpbm kind: plain and raw PBM, PGM and PPM, and PAM
-of the GRAYSCALE, BLACKANDWHITE or RGB tuple type, with or without alpha; of a stream of
+)" +
+           wrapped("Inputs: " + readFormatNames() +
+                       " files, told apart by their content; a name ending in .bmp (any case) "
+                       "is read as a BMP, exactly as greylab opens it. \"-\" reads one picture "
+                       "from standard input.",
+                   0, 0) +
+           R"(
+PNM is every netpbm kind: plain and raw PBM, PGM and PPM, and PAM of the
+GRAYSCALE, BLACKANDWHITE or RGB tuple type, with or without alpha; of a stream of
 several pictures the first is read.
 Every picture is processed as 8-bit RGB: grey pictures get three equal channels,
 palettes are expanded, a PBM's 1 is black, and a picture is put upright as its file
@@ -265,8 +273,8 @@ Steps, applied in the order given to every input:
                   (refused for a BMP that is not 24-bit)
   threshold=T     white where the grey value is at least T, black elsewhere;
                   T is any whole number (T <= 0: all white, T > 255: all black)
-  filter=MASK     a 3x3 mask over the grey image; MASK is the list row 0-9, the row's
-                  text in any case or its short name:
+  filter=MASK     a 3x3 mask over the grey image; MASK is the list row 0-9, the
+                  row's text in any case or its short name:
 )" + maskTable() +
            R"(
   threshold and filter work on the grey image, so grey must come before them.
@@ -274,8 +282,8 @@ Steps, applied in the order given to every input:
 Options:
   -s, --step STEP         add one step (repeatable)
       --steps LIST        add several steps, separated by commas
-  -o, --output FILE       write the result to FILE (one input only); "-" writes it to
-                          standard output (needs --format)
+  -o, --output FILE       write the result to FILE (one input only); "-" writes it
+                          to standard output (needs --format)
   -d, --output-dir DIR    write each result to DIR under its input's file name;
                           DIR is made if missing
       --format FORMAT     write every result as )" +
@@ -287,27 +295,39 @@ Options:
   -j, --jobs N            process N files at a time (default: one per processor);
                           with fewer files at a time than processors, each file is
                           read and written on two threads
+      --list-formats      list the formats read and written, one a line, and exit
   -h, --help              show this help and exit
   -V, --version           show the version and exit
 
-Output formats: with --format, that format. Otherwise -o FILE takes the format its
-extension names ()" +
-           formats::outputExtensions() + R"(, any case)
-and BMP for any other name; -d keeps each input's format and name (with --format the
-extension is replaced; a HEIC input is written as AVIF, and GIF and JPEG XL inputs need
---format, as they are read only). A BMP input written as BMP keeps its depth and header form; other pictures
-become 24-bit BMP files. PNG, JPEG and TIFF are written with one grey channel when every
-pixel's three channels are equal (as after grey), else as RGB, and so is AVIF; pgm, ppm and
-pnm all write a PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up to
-16777216 pixels (16 MP) gets Huffman tables optimised for it; a larger one the standard
-tables, so that it streams. A file is written through a
-temporary file beside it, renamed when complete; standard output only gets a complete
-picture.
+)" +
+           wrapped(
+               "Output formats: with --format, that format. Otherwise -o FILE takes the format "
+               "its extension names (" +
+                   formats::outputExtensions() +
+                   ", any case) and BMP for any other name; -d keeps each input's "
+                   "format and name (with --format the extension is replaced; a HEIC "
+                   "input is written as AVIF, and " +
+                   readOnlyFormatNames() +
+                   " inputs need --format, as they are read only). A BMP input written "
+                   "as BMP keeps its depth and header form; other pictures become "
+                   "24-bit BMP files. PNG, JPEG and TIFF are written with one grey "
+                   "channel when every pixel's three channels are equal (as after "
+                   "grey), else as RGB, and so is AVIF; pgm, ppm and pnm all write a "
+                   "PGM when grey, else a PPM. TIFF is deflate-compressed. A JPEG of up "
+                   "to 16777216 pixels (16 MP) gets Huffman tables optimised for it; a "
+                   "larger one the standard tables, so that it streams. A file is "
+                   "written through a temporary file beside it (one without a name "
+                   "where the file system allows), put in place when complete; "
+                   "standard output only gets a complete picture.",
+               0, 0) +
+           R"(
 
 A file that fails gets one line "FILE: message" on standard error and no output; the
 other files go on. A progress bar is drawn on standard error when it is a terminal.
 
-Exit status: 0 every file succeeded, 1 at least one file failed, 2 usage error.
+Exit status: 0 every file succeeded, 1 at least one file failed, 2 usage error,
+128 + N stopped by signal N (SIGHUP 129, SIGINT 130, SIGTERM 143): each result is
+then complete or absent, and a last message on standard error names those written.
 
 Examples:
   greylab-batch --step grey -o grey.png photo.jpg

@@ -18,7 +18,7 @@ using formats::PictureFormat;
 inline constexpr const char* kStandardStream = "-";
 
 struct BatchOptions {
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, ListFormats };
     Action action = Action::Run;
     std::vector<std::string> inputs;  // the command line's, then those of each --files-from
     std::vector<Step> steps;
@@ -30,7 +30,8 @@ struct BatchOptions {
 };
 
 // Reads the arguments after the program name. Throws UsageError for anything it cannot
-// act on; --help and --version before a "--" win over every other argument and error.
+// act on; --help, --version and --list-formats before a "--" win over every other argument
+// and error, in that order.
 BatchOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string helpText();

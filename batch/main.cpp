@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "batch/CommandLine.h"
+#include "batch/FormatList.h"
 #include "batch/OutputPaths.h"
 #include "batch/OutputSync.h"
 #include "batch/ParallelFor.h"
 #include "batch/ProcessFile.h"
 #include "batch/ProgressBar.h"
 #include "batch/RowThreadsRule.h"
+#include "batch/StopReport.h"
 #include "batch/UsageError.h"
+#include "formats/StopOnSignals.h"
 #include "pixels/BlockPool.h"
 
 namespace {
@@ -33,7 +36,21 @@ std::size_t defaultJobs() {
     return processors == 0 ? 1 : processors;
 }
 
-int run(const BatchOptions& options) {
+// The report follows the run's results while its progress bar exists.
+class ReportedRun {
+  public:
+    ReportedRun(StopReport& report, std::size_t total, ProgressBar& progress) : report_(report) {
+        report_.begin(total, &progress);
+    }
+    ~ReportedRun() { report_.end(); }
+    ReportedRun(const ReportedRun&) = delete;
+    ReportedRun& operator=(const ReportedRun&) = delete;
+
+  private:
+    StopReport& report_;
+};
+
+int run(const BatchOptions& options, StopReport& report) {
     const std::vector<OutputTarget> outputs = planOutputs(options);
     const ProcessingPath path = processingPathFromEnvironment();
     const std::size_t count = options.inputs.size();
@@ -42,6 +59,7 @@ int run(const BatchOptions& options) {
     const RowThreads rowThreads = rowThreadsFor(std::min(jobs, count), defaultJobs());
 
     ProgressBar progress(stderr, count, isatty(STDERR_FILENO) == 1);
+    const ReportedRun reported(report, count, progress);
     std::atomic<std::size_t> failures{0};
     // Each worker reuses the blocks of its own files, which are often of one size.
     const auto makeWorker = [] { return greylab::BlockPool(); };
@@ -52,6 +70,8 @@ int run(const BatchOptions& options) {
         if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);
+        } else if (outputs[i].toStandardOutput()) {
+            report.writtenToStandardOutput();
         }
         progress.advance();
     });
@@ -67,7 +87,12 @@ int run(const BatchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StopReport report;
     try {
+        // Before any thread: a stop by SIGTERM, SIGINT or SIGHUP leaves every result complete
+        // or absent and no temporary file behind, says which results were written, and ends
+        // with status 128 + the signal's number.
+        const greylab::formats::StopOnSignals stop([&report](int signal) { report.print(signal); });
         const BatchOptions options =
             parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         switch (options.action) {
@@ -77,8 +102,11 @@ int main(int argc, char** argv) {
             case BatchOptions::Action::Version:
                 std::fputs(versionText().c_str(), stdout);
                 return 0;
+            case BatchOptions::Action::ListFormats:
+                std::fputs(formatListText().c_str(), stdout);
+                return 0;
             case BatchOptions::Action::Run:
-                return run(options);
+                return run(options, report);
         }
     } catch (const UsageError& error) {
         std::fprintf(stderr,

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "formats/OutputPlacing.h"
 #include "formats/PictureFormatError.h"
 #include "formats/detail/SpillFile.h"
 
@@ -48,23 +50,55 @@ mode_t keptPermissions(const std::string& path, mode_t mode) {
     return kept;
 }
 
-// A new file beside `target` under a name no other file has; -1 when none can be made.
-int createTemporary(const std::string& target, mode_t mode, std::string& name) {
+// A name beside `target` that no file had a moment ago.
+std::string nameBeside(const std::string& target) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.';
-        for (int i = 0; i < 6; ++i) name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    std::string name = target + '.';
+    for (int i = 0; i < 6; ++i) name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+    return name;
+}
+
+constexpr int kNameAttempts = 100;
+
+// A new file beside `target` under a name no other file has; -1 when none can be made.
+int createNamed(const std::string& target, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = nameBeside(target);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file without a name in the folder `target` would be in; -1 where the file system cannot
+// make one (EOPNOTSUPP, EISDIR on an old kernel, ...) or where /proc, through which it is
+// linked without any privilege, is missing.
+int createUnnamed(const std::string& target, mode_t mode) {
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+// Gives the file without a name open at `fd` the name `name`; false (errno set) when it
+// cannot, EEXIST when the name is taken.
+bool linkUnnamed(int fd, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& path, Durability durability)
-    : durability_(durability), appended_([this](std::span<const std::uint8_t> bytes) {
+AtomicOutputFile::AtomicOutputFile(const std::string& path, Durability durability,
+                                   TemporaryFile temporary)
+    : givenPath_(path),
+      durability_(durability),
+      appended_([this](std::span<const std::uint8_t> bytes) {
           writeAllAt(fd_, appendedAt_, bytes);
           appendedAt_ += bytes.size();
       }) {
@@ -78,8 +112,18 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, Durability durabilit
     if (exists && (S_ISDIR(existing.st_mode) || ::access(path.c_str(), W_OK) != 0)) refuse();
     targetPath_ = followLinks(path);
     // The temporary file of a replacement is private until it has the old file's bits.
-    fd_ = createTemporary(targetPath_, exists ? 0600 : 0666, temporaryPath_);
-    if (fd_ < 0) refuse();
+    const mode_t mode = exists ? 0600 : 0666;
+    if (temporary == TemporaryFile::UnnamedWherePossible) fd_ = createUnnamed(targetPath_, mode);
+    if (fd_ < 0) {
+        // Made and listed under the hold, so that a stop either comes before it or finds it.
+        const PlacingHold hold = holdOutputPlacing();
+        fd_ = createNamed(targetPath_, mode, temporaryPath_);
+        if (fd_ < 0) {
+            temporaryPath_.clear();
+            refuse();
+        }
+        listNamedTemporary(hold, temporaryPath_);
+    }
     if (exists) {
         // Best effort, as a copy's permissions are: the bytes matter more than the bits.
         const int ignored = ::fchmod(fd_, keptPermissions(targetPath_, existing.st_mode));
@@ -99,8 +143,13 @@ AtomicOutputFile::AtomicOutputFile(Stream stream)
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
+    // A file without a name vanishes with its descriptor.
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (!committed_ && !temporaryPath_.empty()) {
+        const PlacingHold hold = holdOutputPlacing();
+        ::unlink(temporaryPath_.c_str());
+        unlistNamedTemporary(hold, temporaryPath_);
+    }
 }
 
 void AtomicOutputFile::append(const std::uint8_t* bytes, std::size_t size) {
@@ -121,11 +170,50 @@ void AtomicOutputFile::commit() {
     // A file system that cannot sync (EINVAL) has nothing to sync to.
     if (durability_ == Durability::SyncedBeforeRename && ::fdatasync(fd_) != 0 && errno != EINVAL)
         failStreamWrite();
+    if (temporaryPath_.empty())
+        placeUnnamed();
+    else
+        placeNamed();
+    committed_ = true;
+}
+
+// The file is linked while its descriptor is open, which is how a file without a name gets
+// one; the descriptor is closed once it has.
+void AtomicOutputFile::placeUnnamed() {
+    {
+        const PlacingHold hold = holdOutputPlacing();
+        // With no target yet, the complete file takes its name at once.
+        if (!linkUnnamed(fd_, targetPath_)) {
+            if (errno != EEXIST) failStreamWrite();
+            // A target exists: the file gets a name beside it, then takes the target's
+            // place in one rename. No stop comes between the two, as the hold is kept.
+            std::string beside;
+            for (int attempt = 0;; ++attempt) {
+                beside = nameBeside(targetPath_);
+                if (linkUnnamed(fd_, beside)) break;
+                if (errno != EEXIST || attempt + 1 == kNameAttempts) failStreamWrite();
+            }
+            if (::rename(beside.c_str(), targetPath_.c_str()) != 0) {
+                ::unlink(beside.c_str());
+                failStreamWrite();
+            }
+        }
+        reportOutputPlaced(hold, givenPath_);
+    }
     const int fd = fd_;
     fd_ = -1;
+    ::close(fd);  // the bytes are written and named: nothing is left to fail
+}
+
+void AtomicOutputFile::placeNamed() {
+    const int fd = fd_;
+    fd_ = -1;
+    // Some file systems (NFS) report a failed write only when the file is closed.
     if (::close(fd) != 0) failStreamWrite();
+    const PlacingHold hold = holdOutputPlacing();
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) failStreamWrite();
-    committed_ = true;
+    unlistNamedTemporary(hold, temporaryPath_);
+    reportOutputPlaced(hold, givenPath_);
 }
 
 // The temporary file from its start, a megabyte at a time.

@@ -1,6 +1,7 @@
 #pragma once
 // The formats greylab writes, as greylab-batch's --format and the Python module's `format`
-// name them and as output names tell them by their extension.
+// name them and as output names tell them by their extension: the names of the one table
+// of formats (FormatTable.h).
 
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ std::optional<FormatChoice> formatNamed(std::string_view name);
 // as greylab-batch always wrote BMP under whatever name it was given.
 PictureFormat formatForOutputName(std::string_view path);
 
-// The names, from the one table above, for the texts that list them:
+// The names, from the table, for the texts that list them:
 // "bmp, png, jpeg, tiff, pgm, ppm, pnm, webp or avif", for messages;
 std::string formatNamesForMessages();
 // "bmp, png, jpeg, jpg, tiff, tif, pgm, ppm, pnm, webp, avif", every --format value;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/FormatTable.h"
+
 namespace greylab::formats {
 namespace {
 
@@ -84,29 +86,9 @@ PictureFormat detectFormat(std::span<const std::uint8_t> firstBytes) {
 }
 
 const char* formatName(PictureFormat format) {
-    switch (format) {
-        case PictureFormat::Bmp:
-            return "BMP";
-        case PictureFormat::Png:
-            return "PNG";
-        case PictureFormat::Jpeg:
-            return "JPEG";
-        case PictureFormat::Tiff:
-            return "TIFF";
-        case PictureFormat::Pnm:
-            return "PNM";
-        case PictureFormat::Webp:
-            return "WebP";
-        case PictureFormat::Heif:
-            return "HEIF";
-        case PictureFormat::Gif:
-            return "GIF";
-        case PictureFormat::Jxl:
-            return "JPEG XL";
-        case PictureFormat::Unknown:
-            break;
-    }
-    return "Picture";
+    // Every name in the table is a literal, so its view ends in a null character.
+    const FormatRow* row = formatRow(format);
+    return row != nullptr ? row->name.data() : "Picture";
 }
 
 const char* notAPictureReason() {

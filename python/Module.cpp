@@ -86,8 +86,11 @@ greylab-batch's rules for --format and -o. A picture whose pixels are all grey
 is written with one channel where the format has that (PNG, JPEG, TIFF, and PGM
 for pgm, ppm and pnm). `quality` is the JPEG, WebP and AVIF quality, 1 to 100;
 None gives JPEG's 92 and lossless WebP and AVIF. The file is
-written beside its final name and renamed over it once complete, so a failed
-write leaves an existing file as it was.
+written beside its final name, without a name of its own, and takes its name
+once complete, so a failed write leaves an existing file as it was and a killed
+interpreter leaves nothing behind. The module leaves the interpreter's signals
+alone: on a file system that cannot make a file without a name, a named one
+(NAME.XXXXXX) is used instead, which a signal that ends the interpreter leaves.
 
 Raises greylab.FileError (an OSError) when the file cannot be created or
 written.)";

@@ -100,6 +100,9 @@ PROCESS_WIDE = {
     ("platform/widgets/Modal.cpp", "installed"): "the dialogs a test installs",
     # The exception classes the Python module makes once, as the interpreter imports it.
     ("python/Failures.cpp", "classes"): "the module's exception classes",
+    # The results being put in place and the named temporary files a stop by a signal must
+    # find: signals are the whole process's, so what they wait for is too.
+    ("formats/OutputPlacing.cpp", "outputs"): "what a stop by a signal waits for and removes",
 }
 
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <exception>
 
+#include "platform/graphics/SavesOnStop.h"  // made by main() before the application object
 #include "platform/widgets/HeldInput.h"
 
 namespace greylab {

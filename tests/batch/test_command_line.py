@@ -381,12 +381,15 @@ class UsageTest(BatchTest):
     def test_help_and_version_win_over_errors_before_double_dash(self):
         help_text = self.run_batch("--help").stdout
         version = self.run_batch("--version").stdout
+        formats = self.run_batch("--list-formats").stdout
         cases = [  # (arguments, what standard output must be)
             (["-V", "-s", "blur", "--bogus"], version),
             (["-s", "blur", "--version", "--step"], version),  # a value missing at the end
             (["-x", "-h"], help_text),
             (["--help", "--version"], help_text),
             (["--version", "--help"], help_text),
+            (["--list-formats", "-s", "blur", "--bogus"], formats),
+            (["--list-formats", "--version"], version),
         ]
         for args, stdout in cases:
             with self.subTest(args=" ".join(args)):

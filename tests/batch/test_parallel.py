@@ -86,8 +86,10 @@ def traced_environment(**settings):
 
 class DurabilityTest(BatchTest):
     """No file waits for the device while the next one could be worked on: the results are
-    renamed into place as they are done and synced once, a file system at a time, before the
-    run ends, on both paths (whole and streamed) and for every kind of writer."""
+    put in place as they are done (a file without a name linked under its name, or a named
+    temporary file renamed where the file system cannot make the other) and synced once, a
+    file system at a time, before the run ends, on both paths (whole and streamed) and for
+    every kind of writer."""
 
     def test_one_sync_of_the_file_system_at_the_end_instead_of_one_a_file(self):
         names = []
@@ -103,7 +105,7 @@ class DurabilityTest(BatchTest):
                 trace = self.dir / f"syscalls-{path}"
                 result = subprocess.run(
                     ["strace", "-f", "-qq", "-o", trace, "-e",
-                     "trace=fsync,fdatasync,syncfs,rename", support.EXE, "--steps",
+                     "trace=fsync,fdatasync,syncfs,rename,linkat", support.EXE, "--steps",
                      ",".join(STEPS), "-j", "2", "-d", out, "--format", "tiff", *names],
                     cwd=self.dir, capture_output=True, timeout=300,
                     env=traced_environment(GREYLAB_BATCH_PATH=path))
@@ -113,7 +115,7 @@ class DurabilityTest(BatchTest):
                          if "(" in line and "resumed" not in line]
                 self.assertNotIn("fsync", calls)
                 self.assertNotIn("fdatasync", calls)
-                self.assertEqual(calls.count("rename"), len(names))
+                self.assertEqual(calls.count("rename") + calls.count("linkat"), len(names))
                 self.assertEqual(calls.count("syncfs"), 1)
                 self.assertEqual(calls[-1], "syncfs", "the sync comes after the last result")
                 self.assertEqual(sorted(p.name for p in out.iterdir()),

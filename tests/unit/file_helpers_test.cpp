@@ -1,7 +1,9 @@
 // formats' file helpers, shared by the windows and greylab-batch: the extension test, files
 // read whole, and the atomic write with the permissions it gives a new file and keeps on a
 // replaced one (those of the Qt 6.4 QSaveFile it replaced: 0666 less the umask for a new
-// file; a replaced file's rwx bits, with the owner's bits of what the saving user may do).
+// file; a replaced file's rwx bits, with the owner's bits of what the saving user may do),
+// both through a temporary file without a name and through the named one of file systems
+// that cannot make such a file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,6 +30,14 @@ namespace fs = std::filesystem;
 using test::readFile;
 using Bytes = std::vector<std::uint8_t>;
 using Kind = PictureFormatError::Kind;
+
+// Every rule of the atomic write holds for both kinds of temporary file.
+constexpr TemporaryFile kBothTemporaries[] = {TemporaryFile::UnnamedWherePossible,
+                                              TemporaryFile::Named};
+
+const char* nameOf(TemporaryFile temporary) {
+    return temporary == TemporaryFile::Named ? "named temporary" : "unnamed temporary";
+}
 
 TEST(FileNames, TheExtensionIsTheLastPathElementsTextAfterItsLastDot) {
     struct Case {
@@ -59,8 +69,9 @@ class Files : public test::TempFolder {
         return info.st_mode & 07777;
     }
     // Saves `bytes` through an AtomicOutputFile, as the windows and greylab-batch do.
-    static void save(const std::string& path, const Bytes& bytes) {
-        AtomicOutputFile file(path);
+    static void save(const std::string& path, const Bytes& bytes,
+                     TemporaryFile temporary = TemporaryFile::UnnamedWherePossible) {
+        AtomicOutputFile file(path, Durability::SyncedBeforeRename, temporary);
         file.append(bytes.data(), bytes.size());
         file.commit();
     }
@@ -93,46 +104,80 @@ TEST_F(Files, AWholeFileIsReadAsItIs) {
                   "CannotOpen: Cannot open file " + path(name));
 }
 
+// Before the commit the file has no name at all where the file system allows (this test's
+// /tmp does); a named temporary file is the only other entry.
 TEST_F(Files, PiecesAreWrittenInOrderWhateverTheirSize) {
-    Bytes expected;
-    {
-        AtomicOutputFile file(path("out"));
-        for (const std::size_t size : {std::size_t{3}, std::size_t{1} << 20, std::size_t{7},
-                                       (std::size_t{1} << 20) - 2, std::size_t{5}}) {
-            Bytes piece(size);
-            for (std::size_t i = 0; i < size; ++i)
-                piece[i] = static_cast<std::uint8_t>(expected.size() + i * 7);
-            file.append(piece.data(), piece.size());
-            expected.insert(expected.end(), piece.begin(), piece.end());
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        SCOPED_TRACE(nameOf(temporary));
+        Bytes expected;
+        {
+            AtomicOutputFile file(path("out"), Durability::SyncedBeforeRename, temporary);
+            for (const std::size_t size : {std::size_t{3}, std::size_t{1} << 20, std::size_t{7},
+                                           (std::size_t{1} << 20) - 2, std::size_t{5}}) {
+                Bytes piece(size);
+                for (std::size_t i = 0; i < size; ++i)
+                    piece[i] = static_cast<std::uint8_t>(expected.size() + i * 7);
+                file.append(piece.data(), piece.size());
+                expected.insert(expected.end(), piece.begin(), piece.end());
+            }
+            const std::vector<std::string> before = entries();
+            if (temporary == TemporaryFile::Named) {
+                ASSERT_EQ(before.size(), 1u) << "only the temporary file exists before the commit";
+                EXPECT_TRUE(before[0].starts_with("out.")) << before[0];
+            } else {
+                EXPECT_TRUE(before.empty()) << "the temporary file has no name: " << before[0];
+            }
+            file.commit();
         }
-        EXPECT_EQ(entries().size(), 1u) << "only the temporary file exists before the commit";
-        EXPECT_FALSE(fs::exists(path("out")));
-        file.commit();
+        EXPECT_EQ(readFile(path("out")), expected);
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+        fs::remove(path("out"));
     }
-    EXPECT_EQ(readFile(path("out")), expected);
-    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
 }
 
 TEST_F(Files, WithoutACommitTheTargetStaysAsItWasAndNothingIsLeft) {
-    writeFile(path("out"), {9, 9, 9}, 0640);
-    {
-        AtomicOutputFile file(path("out"));
-        const Bytes bytes(5000, 1);
-        file.append(bytes.data(), bytes.size());
-        file.writeAt(10, bytes);
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        SCOPED_TRACE(nameOf(temporary));
+        writeFile(path("out"), {9, 9, 9}, 0640);
+        for (const char* name : {"out", "new"}) {
+            AtomicOutputFile file(path(name), Durability::SyncedBeforeRename, temporary);
+            const Bytes bytes(5000, 1);
+            file.append(bytes.data(), bytes.size());
+            file.writeAt(10, bytes);
+        }
+        EXPECT_EQ(readFile(path("out")), (Bytes{9, 9, 9}));
+        EXPECT_EQ(modeOf(path("out")), 0640u);
+        EXPECT_EQ(entries(), std::vector<std::string>{"out"});
     }
-    EXPECT_EQ(readFile(path("out")), (Bytes{9, 9, 9}));
-    EXPECT_EQ(modeOf(path("out")), 0640u);
-    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+}
+
+// A target made by someone else after the file was begun is replaced all the same, as a
+// rename replaces whatever it finds, and the name the file took on the way is gone.
+TEST_F(Files, ATargetThatAppearsBeforeTheCommitIsReplaced) {
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        SCOPED_TRACE(nameOf(temporary));
+        AtomicOutputFile file(path("late"), Durability::SyncedBeforeRename, temporary);
+        const Bytes bytes = {7, 8, 9};
+        file.append(bytes.data(), bytes.size());
+        writeFile(path("late"), {1}, 0644);
+        file.commit();
+        EXPECT_EQ(readFile(path("late")), bytes);
+        EXPECT_EQ(entries(), std::vector<std::string>{"late"});
+        fs::remove(path("late"));
+    }
 }
 
 TEST_F(Files, ANewFileGets0666LessTheUmask) {
-    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
-        const mode_t before = umask(mask);
-        const std::string target = path("new-" + std::to_string(mask));
-        save(target, {1});
-        umask(before);
-        EXPECT_EQ(modeOf(target), 0666u & ~mask) << "umask " << std::oct << mask;
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+            const mode_t before = umask(mask);
+            const std::string target = path("new-" + std::to_string(mask));
+            save(target, {1}, temporary);
+            umask(before);
+            EXPECT_EQ(modeOf(target), 0666u & ~mask)
+                << nameOf(temporary) << ", umask " << std::oct << mask;
+            fs::remove(target);
+        }
     }
 }
 
@@ -152,13 +197,17 @@ TEST_F(Files, AReplacedFileKeepsItsPermissionBits) {
                           // root may write a read-only file, and then gains the owner's bit
                           {root ? mode_t{0444} : mode_t{0644}, 0644}};
     const mode_t before = umask(077);  // not applied to a replaced file
-    for (const Case& c : cases) {
-        const std::string target = path("old");
-        writeFile(target, {1, 2, 3}, c.before);
-        save(target, {4, 5});
-        EXPECT_EQ(readFile(target), (Bytes{4, 5}));
-        EXPECT_EQ(modeOf(target), c.after) << "before " << std::oct << c.before;
-        fs::remove(target);
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        for (const Case& c : cases) {
+            const std::string target = path("old");
+            writeFile(target, {1, 2, 3}, c.before);
+            save(target, {4, 5}, temporary);
+            EXPECT_EQ(readFile(target), (Bytes{4, 5}));
+            EXPECT_EQ(modeOf(target), c.after)
+                << nameOf(temporary) << ", before " << std::oct << c.before;
+            EXPECT_EQ(entries(), std::vector<std::string>{"old"});
+            fs::remove(target);
+        }
     }
     umask(before);
 }
@@ -174,29 +223,38 @@ TEST_F(Files, AReadOnlyFileIsRefusedToThoseWhoMayNotWriteIt) {
 // The file a link names is replaced, keeping its permissions; the link stays a link, and a
 // link to no file yet makes that file.
 TEST_F(Files, SymbolicLinksAreFollowedToTheFileTheyName) {
-    fs::create_directory(dir_ / "real");
-    writeFile(path("real/target"), {1}, 0600);
-    fs::create_symlink("real/target", dir_ / "link");
-    fs::create_symlink("link", dir_ / "link-to-link");
-    save(path("link-to-link"), {2, 3});
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link-to-link"));
-    EXPECT_EQ(readFile(path("real/target")), (Bytes{2, 3}));
-    EXPECT_EQ(modeOf(path("real/target")), 0600u);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"link", "link-to-link", "real"}));
+    for (const TemporaryFile temporary : kBothTemporaries) {
+        SCOPED_TRACE(nameOf(temporary));
+        fs::create_directory(dir_ / "real");
+        writeFile(path("real/target"), {1}, 0600);
+        fs::create_symlink("real/target", dir_ / "link");
+        fs::create_symlink("link", dir_ / "link-to-link");
+        save(path("link-to-link"), {2, 3}, temporary);
+        EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+        EXPECT_TRUE(fs::is_symlink(dir_ / "link-to-link"));
+        EXPECT_EQ(readFile(path("real/target")), (Bytes{2, 3}));
+        EXPECT_EQ(modeOf(path("real/target")), 0600u);
+        EXPECT_EQ(entries(), (std::vector<std::string>{"link", "link-to-link", "real"}));
 
-    fs::create_symlink("real/absent", dir_ / "dangling");
-    save(path("dangling"), {4});
-    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
-    EXPECT_EQ(readFile(path("real/absent")), Bytes{4});
+        fs::create_symlink("real/absent", dir_ / "dangling");
+        save(path("dangling"), {4}, temporary);
+        EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+        EXPECT_EQ(readFile(path("real/absent")), Bytes{4});
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator()),
+                  2);
+        for (const char* name : {"real", "link", "link-to-link", "dangling"})
+            fs::remove_all(dir_ / name);
+    }
 }
 
 TEST_F(Files, WhereNoFileCanBeMadeNothingIsMade) {
     fs::create_directory(dir_ / "folder");
-    for (const std::string& target :
-         {path("folder"), path("absent/file"), std::string(), std::string("/proc/greylab-file")})
-        EXPECT_EQ(outcomeOf([&] { save(target, {1}); }),
-                  "CannotCreate: Cannot create file " + target);
+    for (const TemporaryFile temporary : kBothTemporaries)
+        for (const std::string& target : {path("folder"), path("absent/file"), std::string(),
+                                          std::string("/proc/greylab-file")})
+            EXPECT_EQ(outcomeOf([&] { save(target, {1}, temporary); }),
+                      "CannotCreate: Cannot create file " + target)
+                << nameOf(temporary);
     EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
 }

@@ -1,6 +1,6 @@
 // The output format names, and the texts that list them, all read from one table: every name
 // a text offers must be one that --format or an output name's extension takes, and the
-// other way round.
+// other way round. The table itself: one row a format, whose names lead back to it.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/FormatTable.h"
 #include "formats/OutputFormats.h"
 
 namespace greylab::formats {
@@ -47,6 +48,37 @@ TEST(OutputFormatNames, EveryListedNameIsTaken) {
     EXPECT_EQ(formatForOutputName("photo.JPE"), PictureFormat::Jpeg);
     EXPECT_FALSE(formatNamed("gif").has_value());
     EXPECT_EQ(formatForOutputName("photo.gif"), PictureFormat::Bmp);
+}
+
+TEST(FormatTable, EveryFormatHasOneRowWhoseNamesLeadBackToIt) {
+    const PictureFormat every[] = {PictureFormat::Bmp,  PictureFormat::Png, PictureFormat::Jpeg,
+                                   PictureFormat::Tiff, PictureFormat::Pnm, PictureFormat::Webp,
+                                   PictureFormat::Heif, PictureFormat::Gif, PictureFormat::Jxl};
+    ASSERT_EQ(formatTable().size(), std::size(every));
+    for (const PictureFormat format : every) {
+        const FormatRow* row = formatRow(format);
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(std::string(row->name));
+        EXPECT_EQ(formatName(format), row->name);
+        // Bytes of no known format are refused in words that name every format read.
+        if (row->read) {
+            EXPECT_NE(std::string(notAPictureReason()).find(row->name), std::string::npos);
+        }
+        bool listed = false;
+        for (const FormatName& named : row->names) {
+            SCOPED_TRACE(std::string(named.name));
+            // An output name ending in it is written in this format only where the name is
+            // one the format is written under; else it is BMP, as any other name.
+            const PictureFormat byName = formatForOutputName("out." + std::string(named.name));
+            EXPECT_EQ(byName, named.use >= NameUse::OutputName ? format : PictureFormat::Bmp);
+            EXPECT_EQ(formatNamed(named.name).has_value(), named.use >= NameUse::FormatAlias);
+            listed = listed || named.use == NameUse::FormatListed;
+        }
+        // Written formats are offered to --format; read-only ones are not.
+        EXPECT_EQ(listed, !row->writtenAs.empty());
+    }
+    EXPECT_EQ(formatRow(PictureFormat::Unknown), nullptr);
+    EXPECT_STREQ(formatName(PictureFormat::Unknown), "Picture");
 }
 
 }  // namespace
