@@ -71,20 +71,20 @@ JxlHeader takeBasicInfo(JxlSession& session, const DecodeOptions& options, JxlBa
     header.colour = basic.num_color_channels > 1;
     header.alpha = basic.alpha_bits > 0;
     header.wide = basic.bits_per_sample > 8;
-    // Before the first frame is read, the picture alone may already be too much.
-    requireWithinLimit(workingBytes(header.width * header.height, basic.num_extra_channels, 1),
-                       options);
     header.sampleBytes =
         saturatingProduct(header.width * header.height,
                           std::uint64_t{4} * (basic.num_color_channels + basic.num_extra_channels));
-    session.allowMemory(libraryMemoryLimit(header.sampleBytes, options));
+    session.allowMemory(
+        std::max(std::size_t(kWorkingSlackBytes), libraryMemoryLimit(header.sampleBytes, options)));
     return header;
 }
 
 }  // namespace
 
 JxlHeader readJxlHeader(std::span<const std::uint8_t> file, const DecodeOptions& options) {
-    JxlSession session(file, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME, libraryMemoryLimit(0, options));
+    // Reading the headers takes a decoder and its tables, whatever the limit: a picture is
+    // then refused by the estimate, which says how much it needs.
+    JxlSession session(file, JXL_DEC_BASIC_INFO | JXL_DEC_FRAME, std::size_t(kWorkingSlackBytes));
     JxlDecoder* d = session.decoder();
     // Every layer is reported on its own, with its own size.
     if (JxlDecoderSetCoalescing(d, JXL_FALSE) != JXL_DEC_SUCCESS) failInvalid(kJxl);
@@ -102,10 +102,12 @@ JxlHeader readJxlHeader(std::span<const std::uint8_t> file, const DecodeOptions&
             ++header.frames;
             largestLayer = std::max(largestLayer, std::uint64_t(frame.layer_info.xsize) *
                                                       std::uint64_t(frame.layer_info.ysize));
+            if (!shown(frame, basic)) continue;
+            // Refused with the whole estimate, which tells what limit would take the picture.
             header.workingBytes =
                 workingBytes(largestLayer, basic.num_extra_channels, header.frames);
             requireWithinLimit(header.workingBytes, options);
-            if (shown(frame, basic)) return header;
+            return header;
         } else {
             session.fail(status);
         }

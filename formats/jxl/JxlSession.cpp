@@ -40,7 +40,10 @@ JxlSession::JxlSession(std::span<const std::uint8_t> file, int events, std::size
     memory_->limit = memoryLimit;
     const JxlMemoryManager manager{memory_.get(), countedAlloc, countedFree};
     decoder_.reset(JxlDecoderCreate(&manager));
-    if (!decoder_) throw std::bad_alloc();
+    if (!decoder_) {
+        if (memory_->refused) failMemoryLimit(kJxl, memory_->limit);
+        throw std::bad_alloc();
+    }
     if (JxlDecoderSubscribeEvents(decoder_.get(), events) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(decoder_.get(), file.data(), file.size()) != JXL_DEC_SUCCESS)
         throw std::bad_alloc();
