@@ -1,7 +1,7 @@
 // The decoders of the formats read whole (JPEG XL, HEIF, WebP, GIF): which of a JPEG XL
 // file's extra channels are applied, refused or left out; and the memory limit, which each
 // of them holds before its library allocates, from an estimate of the file's headers that
-// grows with what the library will hold (size, layers, channels, depth, alpha).
+// grows with what the library will hold (size, layers, channels, depth, alpha, grid tiles).
 
 #include <gtest/gtest.h>
 
@@ -141,6 +141,11 @@ std::vector<Estimated> estimatedFiles() {
         {"avif 32 x 32", test::buildAvif(32, 32, 8, false), "HEIF"},
         {"avif 32 x 32, alpha", test::buildAvif(32, 32, 8, true), "HEIF"},
         {"avif 32 x 32, 10 bits", test::buildAvif(32, 32, 10, false), "HEIF"},
+        {"avif 64 x 64", test::buildAvif(64, 64, 8, false), "HEIF"},
+        {"avif grid of 2 x 2 tiles of 32 x 32",
+         test::avifGrid(test::buildAvif(32, 32, 8, false), 2, 2), "HEIF"},
+        {"avif grid of one 64 x 64 tile shown at 16 x 16",
+         test::avifGrid(test::buildAvif(64, 64, 8, false), 1, 1, 16, 16), "HEIF"},
         {"webp 32 x 32, lossy", test::buildWebp(32, 32, false, false), "WebP"},
         {"webp 32 x 32, lossless with alpha", test::buildWebp(32, 32, true, true), "WebP"},
     };
@@ -183,6 +188,9 @@ TEST(HeldDecoders, EstimatesGrowWithWhatTheLibrariesHold) {
         {"jxl 32 x 32", "jxl 32 x 32, three layers"},
         {"avif 32 x 32", "avif 32 x 32, alpha"},
         {"avif 32 x 32", "avif 32 x 32, 10 bits"},
+        // A grid's tiles are decoded besides the picture they make up, however small it is.
+        {"avif 64 x 64", "avif grid of 2 x 2 tiles of 32 x 32"},
+        {"avif 32 x 32", "avif grid of one 64 x 64 tile shown at 16 x 16"},
         {"webp 32 x 32, lossy", "webp 32 x 32, lossless with alpha"},
     };
     for (const auto& [smaller, larger] : smallerLarger)

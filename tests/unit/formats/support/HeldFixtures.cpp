@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace greylab::formats::test {
 namespace {
@@ -18,6 +19,11 @@ namespace {
 }
 
 void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    append(a, b);
+    return a;
+}
 
 Bytes bigEndian32(std::uint32_t v) {
     return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
@@ -252,7 +258,7 @@ void check(const heif_error& error, const char* what) {
 
 }  // namespace
 
-Bytes buildAvif(int width, int height, int bits, bool alpha) {
+Bytes buildAvif(int width, int height, int bits, bool alpha, bool flat) {
     heif_image* image = nullptr;
     check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_444, &image),
           "HEIF image");
@@ -265,7 +271,8 @@ Bytes buildAvif(int width, int height, int bits, bool alpha) {
         std::uint8_t* plane = heif_image_get_plane(image, channels[c], &stride);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const int v = c == 3 ? maxval : (x * 5 + y * 3 + c * 40) * maxval / 255 % maxval;
+                const int ramp = flat ? 100 : x * 5 + y * 3;
+                const int v = c == 3 ? maxval : (ramp + c * 40) * maxval / 255 % maxval;
                 if (bits == 8) {
                     plane[y * stride + x] = std::uint8_t(v);
                 } else {
@@ -292,6 +299,151 @@ Bytes buildAvif(int width, int height, int bits, bool alpha) {
     heif_image_release(image);
     heif_context_free(context);
     return file;
+}
+
+namespace {
+
+std::uint32_t bigEndianAt(const Bytes& bytes, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v = v << 8 | bytes.at(at + std::size_t(i));
+    return v;
+}
+
+// The payload of each box of `type` in bytes [from, to), as offsets into `bytes`.
+std::vector<std::pair<std::size_t, std::size_t>> boxesOf(const Bytes& bytes, std::size_t from,
+                                                         std::size_t to, const char* type) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    while (from + 8 <= to) {
+        const std::size_t size = bigEndianAt(bytes, from, 4);
+        if (size < 8 || from + size > to) fail("AVIF tile boxes");
+        if (std::equal(type, type + 4, bytes.begin() + std::ptrdiff_t(from + 4)))
+            found.emplace_back(from + 8, from + size);
+        from += size;
+    }
+    return found;
+}
+
+std::pair<std::size_t, std::size_t> onlyBoxOf(const Bytes& bytes, std::size_t from, std::size_t to,
+                                              const char* type) {
+    const auto found = boxesOf(bytes, from, to, type);
+    if (found.size() != 1) fail(std::string("AVIF tile box ") + type);
+    return found.front();
+}
+
+Bytes fullBox(const char* type, int version, std::uint32_t flags, const Bytes& payload) {
+    Bytes body = bigEndian32(std::uint32_t(version) << 24 | flags);
+    append(body, payload);
+    return box(type, body);
+}
+
+Bytes bigEndian16(std::uint32_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v)}; }
+
+// What a grid needs of a one-picture AVIF as libheif writes it: its AV1 configuration and
+// pixel information boxes, its size and its coded data (one extent, after a base offset).
+struct Tile {
+    Bytes properties;  // av1C and pixi, whole boxes
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Bytes coded;
+};
+
+Tile tileOf(const Bytes& file) {
+    Tile tile;
+    const auto meta = onlyBoxOf(file, 0, file.size(), "meta");
+    const std::size_t children = meta.first + 4;
+    const auto iprp = onlyBoxOf(file, children, meta.second, "iprp");
+    const auto ipco = onlyBoxOf(file, iprp.first, iprp.second, "ipco");
+    for (const char* type : {"av1C", "pixi"}) {
+        const auto property = onlyBoxOf(file, ipco.first, ipco.second, type);
+        tile.properties.insert(tile.properties.end(),
+                               file.begin() + std::ptrdiff_t(property.first - 8),
+                               file.begin() + std::ptrdiff_t(property.second));
+    }
+    const auto ispe = onlyBoxOf(file, ipco.first, ipco.second, "ispe");
+    tile.width = bigEndianAt(file, ispe.first + 4, 4);
+    tile.height = bigEndianAt(file, ispe.first + 8, 4);
+    // iloc version 0: sizes, one item, its data reference, base offset, one extent.
+    const auto iloc = onlyBoxOf(file, children, meta.second, "iloc");
+    std::size_t at = iloc.first + 4;
+    const int offsetSize = file.at(at) >> 4;
+    const int lengthSize = file.at(at) & 15;
+    const int baseSize = file.at(at + 1) >> 4;
+    at += 2 + 2 + 2 + 2;  // sizes, item count, item, data reference
+    const std::size_t base = baseSize == 0 ? 0 : bigEndianAt(file, at, baseSize);
+    at += std::size_t(baseSize) + 2;  // the extent count
+    const std::size_t offset = base + bigEndianAt(file, at, offsetSize);
+    const std::size_t length = bigEndianAt(file, at + std::size_t(offsetSize), lengthSize);
+    if (offset + length > file.size()) fail("AVIF tile data");
+    tile.coded.assign(file.begin() + std::ptrdiff_t(offset),
+                      file.begin() + std::ptrdiff_t(offset + length));
+    return tile;
+}
+
+}  // namespace
+
+Bytes avifGrid(const Bytes& tileFile, int columns, int rows, std::uint32_t outputWidth,
+               std::uint32_t outputHeight) {
+    const Tile tile = tileOf(tileFile);
+    if (outputWidth == 0) outputWidth = tile.width * std::uint32_t(columns);
+    if (outputHeight == 0) outputHeight = tile.height * std::uint32_t(rows);
+    const auto tiles = std::uint32_t(columns * rows);
+    Bytes grid = {0, 1, std::uint8_t(rows - 1), std::uint8_t(columns - 1)};  // 32-bit sizes
+    append(grid, bigEndian32(outputWidth));
+    append(grid, bigEndian32(outputHeight));
+
+    Bytes ftypBrands;
+    for (const char* brand : {"avif", "\0\0\0\0", "avif", "mif1", "miaf"})
+        ftypBrands.insert(ftypBrands.end(), brand, brand + 4);
+    const Bytes ftyp = box("ftyp", ftypBrands);
+    Bytes hdlr(4, 0);
+    append(hdlr, {'p', 'i', 'c', 't'});
+    append(hdlr, Bytes(13, 0));
+    // Item 1 is the grid, items 2 on its tiles (hidden).
+    Bytes entries = fullBox("infe", 2, 0, {0, 1, 0, 0, 'g', 'r', 'i', 'd', 0});
+    Bytes references = {0, 1};
+    append(references, bigEndian16(tiles));
+    Bytes associations = bigEndian32(1 + tiles);
+    append(associations, {0, 1, 1, 1});  // the grid: its size
+    for (std::uint32_t id = 2; id < 2 + tiles; ++id) {
+        Bytes entry = bigEndian16(id);
+        append(entry, {0, 0, 'a', 'v', '0', '1', 0});
+        append(entries, fullBox("infe", 2, 1, entry));
+        append(references, bigEndian16(id));
+        append(associations, bigEndian16(id));
+        append(associations, {3, 2, 0x80 | 3, 4});  // tile size, av1C (essential), pixi
+    }
+    Bytes itemInfo = bigEndian16(1 + tiles);
+    append(itemInfo, entries);
+    Bytes sizes = bigEndian32(outputWidth);
+    append(sizes, bigEndian32(outputHeight));
+    Bytes tileSize = bigEndian32(tile.width);
+    append(tileSize, bigEndian32(tile.height));
+    Bytes properties = fullBox("ispe", 0, 0, sizes);
+    append(properties, fullBox("ispe", 0, 0, tileSize));
+    append(properties, tile.properties);
+    const Bytes iprp = box("iprp", box("ipco", properties) + fullBox("ipma", 0, 0, associations));
+
+    // The data: the grid's description, then the one tile's coded picture every tile points at.
+    const auto locations = [&](std::uint32_t gridAt, std::uint32_t codedAt) {
+        Bytes payload = {0x44, 0x00};  // 4-byte offsets and lengths, no base offset
+        append(payload, bigEndian16(1 + tiles));
+        for (std::uint32_t id = 1; id < 2 + tiles; ++id) {
+            append(payload, bigEndian16(id));
+            append(payload, {0, 0, 0, 1});  // data reference, one extent
+            append(payload, bigEndian32(id == 1 ? gridAt : codedAt));
+            append(payload, bigEndian32(std::uint32_t(id == 1 ? grid.size() : tile.coded.size())));
+        }
+        return fullBox("iloc", 0, 0, payload);
+    };
+    const auto metaWith = [&](const Bytes& iloc) {
+        return fullBox("meta", 0, 0,
+                       fullBox("hdlr", 0, 0, hdlr) + fullBox("pitm", 0, 0, {0, 1}) + iloc +
+                           fullBox("iinf", 0, 0, itemInfo) +
+                           fullBox("iref", 0, 0, box("dimg", references)) + iprp);
+    };
+    const auto gridAt = std::uint32_t(ftyp.size() + metaWith(locations(0, 0)).size() + 8);
+    const auto codedAt = gridAt + std::uint32_t(grid.size());
+    return ftyp + metaWith(locations(gridAt, codedAt)) + box("mdat", grid + tile.coded);
 }
 
 Bytes buildWebp(int width, int height, bool lossless, bool alpha) {

@@ -33,9 +33,14 @@ Bytes buildJxl(const JxlRecipe& recipe);
 
 // --- AVIF, WebP --------------------------------------------------------------------------
 
-// An AVIF of a ramp at quality 90, 8 bits in 4:4:4 or 10 bits in 4:2:2, with or without
-// alpha (opaque).
-Bytes buildAvif(int width, int height, int bits, bool alpha);
+// An AVIF of a ramp (or of one colour, a few hundred bytes whatever its size) at quality
+// 90, 8 bits in 4:4:4 or 10 bits in 4:2:2, with or without alpha (opaque).
+Bytes buildAvif(int width, int height, int bits, bool alpha, bool flat = false);
+// A grid AVIF of columns x rows copies of a one-picture AVIF such as buildAvif writes, all
+// its tiles pointing at the one picture's data: a picture of any size in a few kilobytes.
+// The output is the tiles' whole area unless a width and height are given.
+Bytes avifGrid(const Bytes& tile, int columns, int rows, std::uint32_t outputWidth = 0,
+               std::uint32_t outputHeight = 0);
 // A WebP of a ramp, lossy or lossless, with or without alpha.
 Bytes buildWebp(int width, int height, bool lossless, bool alpha);
 
