@@ -169,36 +169,42 @@ std::uint64_t largestTile(const Items& items, std::uint32_t item) {
     return largest;
 }
 
+// Whether the file type box names a brand of image sequences.
+bool namesSequence(const Box& ftyp) {
+    Fields fields(ftyp.payload);
+    std::vector<std::uint32_t> brands = {fields.read(4)};
+    fields.skip(4);  // the minor version
+    while (fields.rest().size() >= 4) brands.push_back(fields.read(4));
+    return std::ranges::any_of(brands, [](std::uint32_t brand) {
+        return brand == fourCc("msf1") || brand == fourCc("avis") || brand == fourCc("hevs");
+    });
+}
+
+Items itemsOf(const Box& meta) {
+    int version = 0;
+    Items items;
+    for (const Box& box : boxesIn(fullBoxBody(meta, version))) {
+        if (box.type == fourCc("pitm")) readPrimary(box, items);
+        if (box.type == fourCc("iinf")) readItemTypes(box, items);
+        if (box.type == fourCc("iref")) readReferences(box, items);
+        if (box.type == fourCc("iprp")) readSizes(box, items);
+    }
+    return items;
+}
+
 }  // namespace
 
 HeifLayout readHeifLayout(std::span<const std::uint8_t> file) {
     HeifLayout layout;
     std::optional<Box> meta;
     for (const Box& box : boxesIn(file)) {
-        if (box.type == fourCc("ftyp")) {
-            Fields fields(box.payload);
-            std::vector<std::uint32_t> brands = {fields.read(4)};
-            fields.skip(4);  // the minor version
-            while (fields.rest().size() >= 4) brands.push_back(fields.read(4));
-            for (const std::uint32_t brand : brands)
-                if (brand == fourCc("msf1") || brand == fourCc("avis") || brand == fourCc("hevs"))
-                    layout.hasTrack = true;
-        } else if (box.type == fourCc("moov")) {
-            layout.hasTrack = true;
-        } else if (box.type == fourCc("meta")) {
-            meta = box;
-        }
+        if (box.type == fourCc("ftyp") && namesSequence(box)) layout.hasTrack = true;
+        if (box.type == fourCc("moov")) layout.hasTrack = true;
+        if (box.type == fourCc("meta")) meta = box;
     }
     if (!meta) return layout;
     layout.hasStillPictures = true;
-    int version = 0;
-    Items items;
-    for (const Box& box : boxesIn(fullBoxBody(*meta, version))) {
-        if (box.type == fourCc("pitm")) readPrimary(box, items);
-        if (box.type == fourCc("iinf")) readItemTypes(box, items);
-        if (box.type == fourCc("iref")) readReferences(box, items);
-        if (box.type == fourCc("iprp")) readSizes(box, items);
-    }
+    const Items items = itemsOf(*meta);
     layout.largestTilePixels = largestTile(items, items.primary);
     const auto [first, last] = items.auxiliaries.equal_range(items.primary);
     for (auto auxiliary = first; auxiliary != last; ++auxiliary)
