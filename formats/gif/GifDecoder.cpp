@@ -133,6 +133,8 @@ PictureInfo decodeGif(std::span<const std::uint8_t> file, RowSink& sink,
                       const DecodeOptions& options) {
     MemoryReader reader{file};
     int error = 0;
+    // giflib takes no allocator of ours, and needs none held to the memory limit: it holds
+    // the colour tables, its LZW tables and one row at a time, whatever the picture's size.
     const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromMemory, &error));
     if (!gif) fail(error, reader);
     const std::uint64_t width = std::uint64_t(std::max(gif->SWidth, 0));

@@ -85,9 +85,9 @@ void convertWideRow(const std::uint8_t* row, int width, bool alpha, bool premult
 
 // What libheif 1.15 and its AV1 and HEVC decoders take for the primary picture, in bytes a
 // pixel of its stored size for each byte a sample (one up to 8 bits, two above), as measured
-// on files of every kind heif-enc writes (README "Formats"), with a little to spare: the
-// decoder's own frame, libheif's copy of it and the interleaved RGB it is turned into,
-// measured up to 12; with alpha, its planes and their turn too, measured up to 15.
+// on files of every kind heif-enc writes, with a little to spare: the decoder's own frame,
+// libheif's copy of it and the interleaved RGB it is turned into, measured up to 12; with
+// alpha, its planes and their turn too, measured up to 15.
 constexpr std::uint64_t kPictureBytesPerPixel = 14;
 constexpr std::uint64_t kPictureWithAlphaBytesPerPixel = 17;
 // A grid's tiles are decoded one at a time (no decoding threads of libheif's own): the

@@ -12,10 +12,10 @@ namespace greylab::formats::detail {
 namespace {
 
 // What libjxl 0.7 takes for a frame, in bytes a pixel of the largest layer, as measured on
-// files of every kind it writes (greylab-batch's peak less its own, README "Formats"), with
-// a little to spare. Colour: planes of 32-bit floats for three channels whatever the file
-// stores (a grey picture too), and as much again for the transforms of a squeezed picture
-// (progressive lossless, lossy modular), measured up to 39.
+// files of every kind it writes (greylab-batch's peak resident memory less its own, the
+// file's and the picture's 3 bytes a pixel), with a little to spare. Colour: planes of 32-bit
+// floats for three channels whatever the file stores (a grey picture too), and as much again for
+// the transforms of a squeezed picture (progressive lossless, lossy modular), measured up to 39.
 constexpr std::uint64_t kColourBytesPerPixel = 40;
 // Each extra channel, decoded whether it is shown or not: measured up to 17 (the squeezed
 // channels of a lossy frame).

@@ -48,8 +48,8 @@ void checkChunks(std::span<const std::uint8_t> file) {
     }
 }
 
-// What libwebp 1.2 takes besides our rows, in bytes a pixel, as measured (README "Formats")
-// with a little to spare: the RGB or RGBA picture it decodes into and, for a lossy picture,
+// What libwebp 1.2 takes besides our rows, in bytes a pixel, as measured on files cwebp
+// writes, with a little to spare: the RGB or RGBA picture it decodes into and, for a lossy picture,
 // its row caches and alpha plane, measured up to 3.7; for a lossless one, its ARGB pixels,
 // measured up to 4.8. libwebp allocates with malloc, which nothing of ours reaches.
 std::uint64_t workingBytes(const WebPBitstreamFeatures& features) {
