@@ -12,6 +12,7 @@
 #include "batch/FileList.h"
 #include "batch/FormatList.h"
 #include "batch/UsageError.h"
+#include "formats/MemoryLimit.h"
 #include "imaging/FilterMasks.h"
 
 #ifndef GREYLAB_VERSION
@@ -41,13 +42,14 @@ struct OptionSet {
     QCommandLineOption quality{QStringList{"quality"}, QString(), "N"};
     QCommandLineOption filesFrom{QStringList{"files-from"}, QString(), "FILE"};
     QCommandLineOption jobs{QStringList{"j", "jobs"}, QString(), "N"};
+    QCommandLineOption memoryLimit{QStringList{"memory-limit"}, QString(), "SIZE"};
     QCommandLineOption help{QStringList{"h", "help"}};
     QCommandLineOption version{QStringList{"V", "version"}};
     QCommandLineOption listFormats{QStringList{"list-formats"}};
 
     void addTo(QCommandLineParser& parser) const {
         parser.addOptions({step, steps, output, outputFolder, format, quality, filesFrom, jobs,
-                           help, version, listFormats});
+                           memoryLimit, help, version, listFormats});
     }
 };
 
@@ -107,6 +109,14 @@ int parseJobs(std::string_view text) {
         throw UsageError("--jobs needs a whole number of at least 1, not '" + std::string(text) +
                          "'");
     return jobs;
+}
+
+std::size_t parseMemoryLimit(std::string_view text) {
+    if (const std::optional<std::size_t> limit = formats::parseMemoryLimit(text)) return *limit;
+    throw UsageError(
+        "--memory-limit needs a number of bytes of at least 1, with K, M or G after it for "
+        "kibibytes, mebibytes or gibibytes, not '" +
+        std::string(text) + "'");
 }
 
 FormatChoice parseFormat(std::string_view text) {
@@ -182,6 +192,8 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
         options.format = parseFormat(*format);
     if (auto quality = atMostOnce(parser.values(set.quality), "--quality"))
         options.jpegQuality = parseQuality(*quality);
+    if (auto limit = atMostOnce(parser.values(set.memoryLimit), "--memory-limit"))
+        options.memoryLimit = parseMemoryLimit(*limit);
     for (const QString& input : parser.positionalArguments())
         options.inputs.push_back(fromQt(input));
     const QStringList lists = parser.values(set.filesFrom);
@@ -195,6 +207,8 @@ BatchOptions parseCommandLine(const std::vector<std::string>& arguments) {
 
 // The help states the default quality in its text.
 static_assert(formats::kDefaultJpegQuality == 92, "update --quality in helpText()");
+static_assert(formats::kDefaultMemoryLimit == std::size_t{2} << 30,
+              "update --memory-limit in helpText()");
 static_assert(formats::kMaxOptimisedJpegPixels == 16777216,
               "update the JPEG Huffman rule in helpText()");
 
@@ -295,6 +309,11 @@ Options:
   -j, --jobs N            process N files at a time (default: one per processor);
                           with fewer files at a time than processors, each file is
                           read and written on two threads
+      --memory-limit SIZE
+                          the memory one file's decoding library may take besides
+                          the picture, in bytes or with K, M or G (default: 2G); a
+                          WebP, HEIF or JPEG XL file estimated to need more is
+                          refused before it is decoded
       --list-formats      list the formats read and written, one a line, and exit
   -h, --help              show this help and exit
   -V, --version           show the version and exit

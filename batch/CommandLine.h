@@ -1,10 +1,12 @@
 #pragma once
 // The command line of greylab-batch: what to read, what to do, where to write.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/DecodeOptions.h"
 #include "formats/OutputFormats.h"
 #include "formats/PictureEncoder.h"
 #include "session/Steps.h"
@@ -27,6 +29,8 @@ struct BatchOptions {
     std::optional<FormatChoice> format;            // --format: the format of every output
     int jpegQuality = formats::kQualityNotChosen;  // --quality: 1 … 100
     int jobs = 0;                                  // 0: one per processor
+    // --memory-limit: what one file's decoding library may take besides the picture.
+    std::size_t memoryLimit = formats::kDefaultMemoryLimit;
 };
 
 // Reads the arguments after the program name. Throws UsageError for anything it cannot

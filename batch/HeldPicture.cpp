@@ -7,8 +7,8 @@ namespace greylab::batch {
 
 Refusal processHeldPicture(const OpenedInput& input, const OutputTarget& target,
                            const std::vector<Step>& steps, const StepPlan& plan, int jpegQuality,
-                           RowThreads threads, BlockPool* blocks) {
-    const LoadedPicture loaded = loadPicture(input, blocks);
+                           RowThreads threads, BlockPool* blocks, std::size_t memoryLimit) {
+    const LoadedPicture loaded = loadPicture(input, blocks, memoryLimit);
     const TBitmap& bitmap = loaded.bitmap;
     if (bitmap.PixelFormat() != pf24bit) {
         // No step runs on another depth: the steps are refused, or there are none and the

@@ -4,6 +4,7 @@
 // reader leaves to the windows' decoder), and every file under GREYLAB_BATCH_PATH=whole,
 // which the tests use to check the row readers against the whole-picture decoders.
 
+#include <cstddef>
 #include <vector>
 
 #include "batch/OutputPaths.h"
@@ -17,9 +18,11 @@ namespace greylab::batch {
 
 // The first step refused, with nothing written; otherwise no refusal, and the result is
 // written. Throws the file's failures: the picture's and the output's. The picture's bytes
-// and pixels come from `blocks`, the worker's pool, when given.
+// and pixels come from `blocks`, the worker's pool, when given; its decoding library works
+// within `memoryLimit` bytes besides it.
 Refusal processHeldPicture(const OpenedInput& input, const OutputTarget& target,
                            const std::vector<Step>& steps, const StepPlan& plan, int jpegQuality,
-                           RowThreads threads, BlockPool* blocks = nullptr);
+                           RowThreads threads, BlockPool* blocks = nullptr,
+                           std::size_t memoryLimit = formats::kDefaultMemoryLimit);
 
 }  // namespace greylab::batch

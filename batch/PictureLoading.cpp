@@ -13,11 +13,11 @@ OpenedInput openInput(const std::string& name) {
     return {name, formats::FileDescriptor(::open(name.c_str(), O_RDONLY | O_CLOEXEC))};
 }
 
-LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks) {
-    if (input.name != kStandardStream) return loadAnyPictureFile(input.name, blocks);
+LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks, std::size_t memoryLimit) {
+    if (input.name != kStandardStream) return loadAnyPictureFile(input.name, blocks, memoryLimit);
     if (input.file.valid())
-        return decodeAnyPicture(formats::readFromStart(input.file.get()).bytes());
-    return decodeAnyPicture(formats::readToEnd(STDIN_FILENO).bytes());
+        return decodeAnyPicture(formats::readFromStart(input.file.get()).bytes(), memoryLimit);
+    return decodeAnyPicture(formats::readToEnd(STDIN_FILENO).bytes(), memoryLimit);
 }
 
 }  // namespace greylab::batch

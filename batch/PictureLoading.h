@@ -4,8 +4,10 @@
 // never held whole; and, for the files no row reader takes, the input read whole into a
 // bitmap.
 
+#include <cstddef>
 #include <string>
 
+#include "formats/DecodeOptions.h"
 #include "formats/FileDescriptor.h"
 #include "picturefiles/AnyPictureFile.h"
 
@@ -23,7 +25,9 @@ struct OpenedInput {
 OpenedInput openInput(const std::string& name);
 
 // The whole picture: a named file as every greylab program but the windows opens one, its
-// bytes and BMP pixels from `blocks` when given; standard input by its content.
-LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks = nullptr);
+// bytes and BMP pixels from `blocks` when given; standard input by its content. Its
+// decoding library works within `memoryLimit` bytes besides the picture.
+LoadedPicture loadPicture(const OpenedInput& input, BlockPool* blocks = nullptr,
+                          std::size_t memoryLimit = formats::kDefaultMemoryLimit);
 
 }  // namespace greylab::batch

@@ -21,7 +21,9 @@ Refusal run(const FileJob& job) {
     const StepPlan plan = planSteps(job.steps);
     if (job.path != ProcessingPath::Whole && input.file.valid()) {
         const int fd = input.file.get();
-        const auto rowsAsRead = [fd, &job] { return openAnyPictureRows(fd, job.input); };
+        const auto rowsAsRead = [fd, &job] {
+            return openAnyPictureRows(fd, job.input, job.memoryLimit);
+        };
         if (const std::optional<Refusal> done =
                 runPictureRows(rowsAsRead, job.output, plan, job.jpegQuality, job.rowThreads))
             return *done;
@@ -29,7 +31,7 @@ Refusal run(const FileJob& job) {
     if (job.path == ProcessingPath::Streamed)
         throw Exception("cannot be streamed (GREYLAB_BATCH_PATH=streamed)");
     return processHeldPicture(input, job.output, job.steps, plan, job.jpegQuality, job.rowThreads,
-                              job.blocks);
+                              job.blocks, job.memoryLimit);
 }
 
 // The failure as the error box would show it. Only copying a message can fail here, when

@@ -2,12 +2,14 @@
 // One input file from start to end: open, every step in order, save. A failure anywhere
 // stops that file before anything is written for it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/OutputPaths.h"
 #include "batch/PictureRows.h"
+#include "formats/DecodeOptions.h"
 #include "formats/PictureEncoder.h"
 #include "pixels/BlockPool.h"
 #include "session/Steps.h"
@@ -31,6 +33,8 @@ struct FileJob {
     ProcessingPath path = ProcessingPath::Auto;
     RowThreads rowThreads = RowThreads::One;  // for the picture's rows
     BlockPool* blocks = nullptr;              // the worker's, for a picture read whole
+    // What the file's decoding library may take besides the picture (--memory-limit).
+    std::size_t memoryLimit = formats::kDefaultMemoryLimit;
 };
 
 // Returns nothing on success, otherwise the text the windows would show for the failure:

@@ -66,7 +66,7 @@ int run(const BatchOptions& options, StopReport& report) {
     parallelFor(count, jobs, makeWorker, [&](greylab::BlockPool& blocks, std::size_t i) {
         const std::string& input = options.inputs[i];
         const FileJob job{input, outputs[i], options.steps, options.jpegQuality,
-                          path,  rowThreads, &blocks};
+                          path,  rowThreads, &blocks,       options.memoryLimit};
         if (auto failure = processFile(job)) {
             ++failures;
             progress.printLine(input + ": " + *failure);

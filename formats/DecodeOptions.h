@@ -20,13 +20,20 @@ inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
 inline constexpr std::uint64_t kAnyPicturePixels = std::numeric_limits<std::uint64_t>::max();
 inline constexpr std::uint64_t kMaxPictureSide = std::numeric_limits<int>::max();
 
+// What one file's decoding library may hold besides the picture unless the caller says
+// otherwise (greylab-batch's --memory-limit, the Python module's memory_limit).
+inline constexpr std::size_t kDefaultMemoryLimit = std::size_t{1} << 31;
+
 struct DecodeOptions {
     // Largest width x height accepted; checked before anything of the picture is allocated.
     std::uint64_t maxPixels = kMaxPicturePixels;
     // Largest amount of memory one decoding library may hold besides the picture itself
-    // (a progressive JPEG's coefficients, a TIFF strip, an interlaced PNG's rows); within it,
-    // each library is held to what the file can justify (formats/detail/MemoryBudget.h).
-    std::size_t maxWorkingMemory = std::size_t{1} << 31;
+    // (a progressive JPEG's coefficients, a TIFF strip, an interlaced PNG's rows, the planes
+    // libjxl, libheif and libwebp decode into); within it, each library is held to what the
+    // file can justify (formats/detail/MemoryBudget.h). A library that allocates past our
+    // reach is estimated from the file's headers instead, and the file refused before it
+    // starts when the estimate is larger.
+    std::size_t maxWorkingMemory = kDefaultMemoryLimit;
     // What a row reader whose format gives no rows in order (an interlaced PNG) may hold in
     // memory; beyond it, it keeps them in a temporary file (formats/detail/SpillFile.h).
     std::size_t maxHeldBytes = std::size_t{8} << 20;

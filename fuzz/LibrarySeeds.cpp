@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "HeldFixtures.h"
+
 namespace greylab::fuzz {
 namespace {
+
+namespace test = greylab::formats::test;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -239,6 +243,25 @@ void writeJxl(const std::string& folder) {
     save(folder, "jxl-grey-alpha-lossy.jxl", jxlFile(2, false, false));
 }
 
+// The held formats' files of the format tests, hostile ones among them.
+void writeHeldFixtures(const std::string& folder) {
+    using test::JxlExtra;
+    using test::JxlRecipe;
+    save(folder, "jxl-cmyk-alpha.jxl",
+         test::buildJxl(JxlRecipe{8, 8, {JxlExtra::Alpha, JxlExtra::Black}, 1, true}));
+    save(folder, "jxl-spot.jxl", test::buildJxl(JxlRecipe{8, 8, {JxlExtra::Spot}, 1, false}));
+    save(folder, "jxl-layers-depth-thermal.jxl",
+         test::buildJxl(JxlRecipe{8, 8, {JxlExtra::Depth, JxlExtra::Thermal}, 3, false}));
+    save(folder, "gif-lzw-code-size-11.gif", test::gifWithCodeSize(11, 100, 100));
+    save(folder, "avif-sequence-without-still.avif", test::avifSequenceWithoutStill());
+    const test::Bytes tile = test::buildAvif(16, 16, 8, false);
+    save(folder, "avif-grid-3x2.avif", test::avifGrid(tile, 3, 2));
+    save(folder, "avif-grid-tile-past-picture.avif", test::avifGrid(tile, 1, 1, 4, 4));
+    // 16384 x 16384 pixels in some 40 KB: refused by its estimate.
+    save(folder, "avif-grid-16384.avif",
+         test::avifGrid(test::buildAvif(512, 512, 8, false, true), 32, 32));
+}
+
 }  // namespace
 
 void writeLibrarySeeds(const std::string& folder) {
@@ -246,6 +269,7 @@ void writeLibrarySeeds(const std::string& folder) {
     writeHeif(folder);
     writeGif(folder);
     writeJxl(folder);
+    writeHeldFixtures(folder);
 }
 
 }  // namespace greylab::fuzz

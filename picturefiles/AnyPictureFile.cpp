@@ -57,7 +57,8 @@ void encodeRows(const TBitmap& bitmap, PictureFormat format, int jpegQuality,
 
 bool namedAsBmp(const std::string& path) { return formats::hasExtension(path, "bmp"); }
 
-std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std::string& path) {
+std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std::string& path,
+                                                              std::size_t memoryLimit) {
     if (namedAsBmp(path)) {
         std::uint8_t head[formats::kFormatSignatureBytes] = {};
         const ssize_t got = ::pread(fd, head, sizeof head, 0);
@@ -67,11 +68,12 @@ std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std:
     }
     formats::DecodeOptions options;
     options.maxPixels = formats::kAnyPicturePixels;
+    options.maxWorkingMemory = memoryLimit;
     // A damaged header fails here with the message the whole-picture decode gives.
     return formats::openFileRowReader(fd, options);
 }
 
-LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
+LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes, std::size_t memoryLimit) {
     return withPlatformFailures([&] {
         LoadedPicture picture;
         picture.format = formats::detectFormat(
@@ -80,16 +82,20 @@ LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes) {
             picture.bitmap = decodeBmp(bytes);
         } else {
             BitmapSink sink(picture.bitmap);
-            formats::decodePicture(bytes, sink);  // refuses unknown content by name
+            formats::DecodeOptions options;
+            options.maxWorkingMemory = memoryLimit;
+            formats::decodePicture(bytes, sink, options);  // refuses unknown content by name
         }
         return picture;
     });
 }
 
-LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks) {
+LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks,
+                                 std::size_t memoryLimit) {
     if (namedAsBmp(path)) return {loadPictureFile(path, blocks), PictureFormat::Bmp};
     return decodeAnyPicture(
-        withPlatformFailures([&] { return formats::readWholeFile(path, blocks); }).bytes());
+        withPlatformFailures([&] { return formats::readWholeFile(path, blocks); }).bytes(),
+        memoryLimit);
 }
 
 void encodeAnyPicture(const TBitmap& bitmap, PictureFormat format, int jpegQuality,

@@ -5,12 +5,14 @@
 // (The windows read and write BMP only, platform/graphics/TPicture.h; a BMP here goes
 // through the very same code.)
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "formats/AtomicOutputFile.h"
+#include "formats/DecodeOptions.h"
 #include "formats/PictureEncoder.h"
 #include "formats/PictureFormat.h"
 #include "formats/PictureRowReader.h"
@@ -30,18 +32,23 @@ bool namedAsBmp(const std::string& path);
 // A name ending in ".bmp": the windows' open (loadPictureFile), at the file's own depth,
 // with its messages. Any other name: the format told by the content, a BMP by greylab's
 // codec, PNG, JPEG, TIFF and PNM by the format library into a 24-bit bitmap.
-// The file's bytes, and a BMP's pixels, come from `blocks` when given.
-LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks = nullptr);
+// The file's bytes, and a BMP's pixels, come from `blocks` when given. The decoding library
+// works within `memoryLimit` bytes besides the picture (formats::DecodeOptions'
+// maxWorkingMemory), and so does every function below that reads a file.
+LoadedPicture loadAnyPictureFile(const std::string& path, BlockPool* blocks = nullptr,
+                                 std::size_t memoryLimit = formats::kDefaultMemoryLimit);
 
 // The rows of the picture file open at `fd` (named `path`) from its first byte, a band at a
 // time, by the rules of loadAnyPictureFile: a name ending in ".bmp" is only ever read as a
 // BMP. Null where the file is left to loadAnyPictureFile (formats::openFileRowReader says
 // which files those are). Pictures of any size the format can describe are taken.
 // Failures are formats' (PictureFormatError), with the texts loadAnyPictureFile gives.
-std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(int fd, const std::string& path);
+std::unique_ptr<formats::PictureRowReader> openAnyPictureRows(
+    int fd, const std::string& path, std::size_t memoryLimit = formats::kDefaultMemoryLimit);
 
 // A whole file's bytes, by their content, as for a name that does not end in ".bmp".
-LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes);
+LoadedPicture decodeAnyPicture(std::span<const std::uint8_t> bytes,
+                               std::size_t memoryLimit = formats::kDefaultMemoryLimit);
 
 // The bytes of `bitmap` as a `format` file, handed to `sink` in order: BMP as the windows'
 // save writes it (the bitmap's own depth and header form); PNG, JPEG, TIFF and PNM by the

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::int64_t kMostRows = std::numeric_limits<int>::max();
 
-std::unique_ptr<PictureRows> openRows(const std::string& file) {
-    return reporting([&] { return std::make_unique<PictureRows>(file); });
+std::unique_ptr<PictureRows> openRows(const std::string& file, std::size_t memoryLimit) {
+    return reporting([&] { return std::make_unique<PictureRows>(file, memoryLimit); });
 }
 
 // The writer with the GIL released around every call into the codecs, and formats'
@@ -90,20 +90,22 @@ class BandWriter {
 
 }  // namespace
 
-py::tuple pictureSizeFunction(const PathArgument& path) {
+py::tuple pictureSizeFunction(const PathArgument& path, const MemoryLimitArgument& memoryLimit) {
+    const std::string file = pathArgument(path.object, "_picture_size", "path");
     const std::unique_ptr<PictureRows> rows =
-        openRows(pathArgument(path.object, "_picture_size", "path"));
+        openRows(file, memoryLimitArgument(memoryLimit.object, "_picture_size"));
     return py::make_tuple(rows->height(), rows->width());
 }
 
 Pixels readRowsFunction(const PathArgument& path, const IntegerArgument& first,
-                        const IntegerArgument& count) {
+                        const IntegerArgument& count, const MemoryLimitArgument& memoryLimit) {
     const std::string file = pathArgument(path.object, "_read_rows", "path");
     const auto from =
         static_cast<int>(integerArgument(first.object, 0, kMostRows, "_read_rows", "first"));
     const auto many =
         static_cast<int>(integerArgument(count.object, 0, kMostRows, "_read_rows", "count"));
-    const std::unique_ptr<PictureRows> rows = openRows(file);
+    const std::size_t limit = memoryLimitArgument(memoryLimit.object, "_read_rows");
+    const std::unique_ptr<PictureRows> rows = openRows(file, limit);
     if (many > rows->height() - from)
         throw py::value_error("_read_rows(): rows " + std::to_string(from) + " + " +
                               std::to_string(many) + " pass the picture's " +

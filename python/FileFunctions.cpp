@@ -70,9 +70,9 @@ std::vector<Step> stepsOf(const py::handle& steps) {
 // is read wherever a row reader takes it, so that any size the format can describe is
 // taken, through the one chain of row stages straight into the result array. The
 // picture's failures come first, then the first step refused.
-Pixels runOnFile(const std::string& file, const std::vector<Step>& steps) {
+Pixels runOnFile(const std::string& file, const std::vector<Step>& steps, std::size_t memoryLimit) {
     const std::unique_ptr<PictureRows> rows =
-        reporting([&] { return std::make_unique<PictureRows>(file); });
+        reporting([&] { return std::make_unique<PictureRows>(file, memoryLimit); });
     const int width = rows->width();
     const int height = rows->height();
     StepPlan plan = planSteps(steps);
@@ -102,10 +102,12 @@ Pixels runOnFile(const std::string& file, const std::vector<Step>& steps) {
 
 }  // namespace
 
-Pixels readFunction(const PathArgument& path) {
+Pixels readFunction(const PathArgument& path, const MemoryLimitArgument& memoryLimit) {
     const std::string file = pathArgument(path.object, "read", "path");
+    const std::size_t limit = memoryLimitArgument(memoryLimit.object, "read");
     // As greylab-batch reads an input file; "-" is the file of that name, not standard input.
-    const TBitmap bitmap = reporting([&] { return loadAnyPictureFile(file).bitmap; });
+    const TBitmap bitmap =
+        reporting([&] { return loadAnyPictureFile(file, nullptr, limit).bitmap; });
     return pixelsOf(bitmap, 3);
 }
 
@@ -139,8 +141,10 @@ py::list stepPlanFunction(const StepsArgument& steps) {
     return list;
 }
 
-Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
+Pixels runFunction(const SourceArgument& source, const StepsArgument& steps,
+                   const MemoryLimitArgument& memoryLimit) {
     const std::vector<Step> plan = stepsOf(steps.object);
+    const std::size_t limit = memoryLimitArgument(memoryLimit.object, "run");
     std::string file;
     std::optional<PixelArray> pixels;
     if (isPath(source.object))
@@ -154,7 +158,7 @@ Pixels runFunction(const SourceArgument& source, const StepsArgument& steps) {
             "or (H, W, 3)), not " +
             typeName(source.object));
 
-    if (!pixels) return runOnFile(file, plan);
+    if (!pixels) return runOnFile(file, plan, limit);
 
     // An array: a picture of it, a working state of its own, the steps.
     TPicture picture;

@@ -23,10 +23,11 @@ Pixels thresholdFunction(const ArrayArgument& grey, const IntegerArgument& thres
 Pixels filterFunction(const ArrayArgument& grey, const MaskArgument& mask);
 
 // Files and steps (FileFunctions.cpp).
-Pixels readFunction(const PathArgument& path);
+Pixels readFunction(const PathArgument& path, const MemoryLimitArgument& memoryLimit);
 void writeFunction(const PathArgument& path, const ArrayArgument& array,
                    const FormatArgument& format, const OptionalIntegerArgument& quality);
-Pixels runFunction(const SourceArgument& source, const StepsArgument& steps);
+Pixels runFunction(const SourceArgument& source, const StepsArgument& steps,
+                   const MemoryLimitArgument& memoryLimit);
 // The steps as greylab.dask runs them: [("grey",), ("threshold", t), ("filter", row)].
 // Raises run()'s failures for a misspelt step list and for one the windows would refuse.
 pybind11::list stepPlanFunction(const StepsArgument& steps);
@@ -34,9 +35,10 @@ pybind11::list stepPlanFunction(const StepsArgument& steps);
 // Bands of a picture file, for greylab.dask (BandFunctions.cpp): its size without its
 // pixels where the format allows, rows first … first + count − 1 as (count, W, 3), and the
 // writer that writes a picture band by band.
-pybind11::tuple pictureSizeFunction(const PathArgument& path);
+pybind11::tuple pictureSizeFunction(const PathArgument& path,
+                                    const MemoryLimitArgument& memoryLimit);
 Pixels readRowsFunction(const PathArgument& path, const IntegerArgument& first,
-                        const IntegerArgument& count);
+                        const IntegerArgument& count, const MemoryLimitArgument& memoryLimit);
 void definePictureWriter(pybind11::module_& module);
 // Whether write() would write the file in a format that has a grey form (all but BMP).
 bool hasGreyFormFunction(const PathArgument& path, const FormatArgument& format);

@@ -35,6 +35,9 @@ struct ShownAsInteger {
 struct ShownAsOptionalInteger {
     static constexpr auto name = pybind11::detail::const_name("int | None");
 };
+struct ShownAsMemoryLimit {
+    static constexpr auto name = pybind11::detail::const_name("int | str | None");
+};
 struct ShownAsFormat {
     static constexpr auto name = pybind11::detail::const_name("str | None");
 };

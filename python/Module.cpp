@@ -24,13 +24,15 @@ green, blue order for a colour picture, as Pillow, imageio and scikit-image give
 them, and (H, W) for a grey one. Arrays in C order are read where they lie;
 others are copied first. Results are new arrays.
 
-    read(path)                  a picture file as an (H, W, 3) array
+    read(path, memory_limit=None)
+                                a picture file as an (H, W, 3) array
     write(path, array, format=None, quality=None)
                                 an (H, W) or (H, W, 3) array as a picture file
     grey(rgb)                   the grey tone, (H, W)
     threshold(grey, t)          255 where the grey value reaches t, 0 elsewhere
     filter(grey, mask)          one of the ten 3 x 3 masks of greylab.masks
-    run(source, steps)          greylab-batch's steps on a file or an array:
+    run(source, steps, memory_limit=None)
+                                greylab-batch's steps on a file or an array:
                                 run("photo.png", "grey,filter=sobel-x,threshold=20")
 
 The rules, exactly:
@@ -70,6 +72,12 @@ The file is read as greylab-batch reads its inputs: a name ending in .bmp as the
 windows open it, any other name by the file's content (BMP, PNG, JPEG, TIFF,
 PNM, WebP, HEIF, GIF, JPEG XL), with the tool's conversions to 8-bit colour and its limits. "-" is the
 file of that name, not standard input.
+
+`memory_limit` is what the file's decoding library may take besides the
+picture, as greylab-batch's --memory-limit: a whole number of bytes, a str
+such as "512M" or "2G" (K, M and G are powers of 1024), or None for the
+default of 2 GiB. A WebP, HEIF or JPEG XL file whose headers show that it
+needs more is refused before it is decoded.
 
 Raises greylab.FileError (an OSError) for a file that cannot be opened or read,
 greylab.PictureError (a ValueError) for damaged, unsupported or too large
@@ -133,6 +141,8 @@ Each runs as greylab-batch runs it, in order, on a working state of its own, so
 the result is the pixels greylab-batch writes. It is (H, W) grey after any step,
 and the picture itself, (H, W, 3) RGB, for an empty list.
 
+`memory_limit` is read()'s, for a file.
+
 Raises greylab.StepError (a ValueError) for a misspelt step and for a step
 that the windows would refuse, with their sentence; read()'s errors for a
 file.)";
@@ -151,20 +161,24 @@ PYBIND11_MODULE(greylab, module) {
     registerFailures(module);
     defineMaskTable(module);
 
-    module.def("read", &readFunction, py::arg("path"), kReadDoc);
+    module.def("read", &readFunction, py::arg("path"), py::arg("memory_limit") = py::none(),
+               kReadDoc);
     module.def("write", &writeFunction, py::arg("path"), py::arg("array"),
                py::arg("format") = py::none(), py::arg("quality") = py::none(), writeDoc().c_str());
     module.def("grey", &greyFunction, py::arg("rgb"), kGreyDoc);
     module.def("threshold", &thresholdFunction, py::arg("grey"), py::arg("t"), kThresholdDoc);
     module.def("filter", &filterFunction, py::arg("grey"), py::arg("mask"), kFilterDoc);
-    module.def("run", &runFunction, py::arg("source"), py::arg("steps"), kRunDoc);
+    module.def("run", &runFunction, py::arg("source"), py::arg("steps"),
+               py::arg("memory_limit") = py::none(), kRunDoc);
 
     // For greylab.dask, which the module's users call instead.
     module.def("_step_plan", &stepPlanFunction, py::arg("steps"),
                "The steps as greylab.dask runs them, checked as run() checks them.");
     module.def("_picture_size", &pictureSizeFunction, py::arg("path"),
+               py::arg("memory_limit") = py::none(),
                "(height, width) of the picture file at `path`.");
     module.def("_read_rows", &readRowsFunction, py::arg("path"), py::arg("first"), py::arg("count"),
+               py::arg("memory_limit") = py::none(),
                "Rows first ... first + count - 1 of the picture file as (count, W, 3), read "
                "band by band where the format allows.");
     definePictureWriter(module);

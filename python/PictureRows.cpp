@@ -11,11 +11,11 @@
 
 namespace greylab::python {
 
-PictureRows::PictureRows(const std::string& path) {
-    if (!withPlatformFailures([&] { return openStreamed(path); })) {
+PictureRows::PictureRows(const std::string& path, std::size_t memoryLimit) {
+    if (!withPlatformFailures([&] { return openStreamed(path, memoryLimit); })) {
         // Whatever cannot be streamed is read as read() reads it, with its failures.
         file_.reset();
-        whole_ = loadAnyPictureFile(path).bitmap;
+        whole_ = loadAnyPictureFile(path, nullptr, memoryLimit).bitmap;
         width_ = whole_->Width();
         height_ = whole_->Height();
     }
@@ -25,10 +25,10 @@ PictureRows::PictureRows(const std::string& path) {
 PictureRows::~PictureRows() = default;
 
 // greylab-batch's streamed path's choice of what is read row by row.
-bool PictureRows::openStreamed(const std::string& path) {
+bool PictureRows::openStreamed(const std::string& path, std::size_t memoryLimit) {
     file_.emplace(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file_->valid()) return false;
-    rows_ = openAnyPictureRows(file_->get(), path);
+    rows_ = openAnyPictureRows(file_->get(), path, memoryLimit);
     if (!rows_) return false;
     width_ = rows_->info().width;
     height_ = rows_->info().height;

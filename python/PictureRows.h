@@ -5,6 +5,7 @@
 // read whole, as read() reads it, and its rows taken from there. Either way the pixels, and
 // the failures, are read()'s.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +20,9 @@ namespace greylab::python {
 
 class PictureRows {
   public:
-    // Throws the platform's failures, as loadAnyPictureFile does.
-    explicit PictureRows(const std::string& path);
+    // Throws the platform's failures, as loadAnyPictureFile does. The decoding library works
+    // within `memoryLimit` bytes besides the picture.
+    PictureRows(const std::string& path, std::size_t memoryLimit);
     PictureRows(const PictureRows&) = delete;
     PictureRows& operator=(const PictureRows&) = delete;
     ~PictureRows();
@@ -35,7 +37,7 @@ class PictureRows {
     void readRgb(int first, int count, std::uint8_t* rgb);
 
   private:
-    bool openStreamed(const std::string& path);
+    bool openStreamed(const std::string& path, std::size_t memoryLimit);
     void readBgrRow(std::uint8_t* bgr);
 
     std::optional<formats::FileDescriptor> file_;

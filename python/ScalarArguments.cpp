@@ -1,5 +1,10 @@
 #include "python/ScalarArguments.h"
 
+#include <limits>
+#include <optional>
+
+#include "formats/DecodeOptions.h"
+#include "formats/MemoryLimit.h"
 #include "formats/OutputFormats.h"
 #include "formats/PictureEncoder.h"
 
@@ -61,6 +66,25 @@ formats::PictureFormat outputFormatArgument(const py::handle& format, const std:
     if (const auto chosen = formats::formatNamed(name)) return chosen->format;
     throw py::value_error(argumentName(function, "format") + ": unknown format '" + name +
                           "' (expected " + names + ")");
+}
+
+std::size_t memoryLimitArgument(const py::handle& limit, const char* function) {
+    if (limit.is_none()) return formats::kDefaultMemoryLimit;
+    if (py::isinstance<py::str>(limit)) {
+        const std::string text = py::str(limit);
+        if (const std::optional<std::size_t> bytes = formats::parseMemoryLimit(text)) return *bytes;
+        throw py::value_error(argumentName(function, "memory_limit") +
+                              " must be a number of bytes of at least 1, with K, M or G after it "
+                              "for kibibytes, mebibytes or gibibytes, not '" +
+                              text + "'");
+    }
+    if (py::isinstance<py::bool_>(limit) || !py::hasattr(limit, "__index__"))
+        throw py::type_error(argumentName(function, "memory_limit") +
+                             " must be None, a whole number of bytes or a str such as '512M', "
+                             "not " +
+                             typeName(limit));
+    return static_cast<std::size_t>(integerArgument(
+        limit, 1, std::numeric_limits<std::int64_t>::max(), function, "memory_limit"));
 }
 
 int qualityArgument(const py::handle& quality, const char* function) {

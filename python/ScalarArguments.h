@@ -4,6 +4,7 @@
 // ValueError for a value out of range), with messages that name the function, the parameter
 // and what it expected.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ using PathArgument = LooseArgument<ShownAsPath>;
 using IntegerArgument = LooseArgument<ShownAsInteger>;
 using OptionalIntegerArgument = LooseArgument<ShownAsOptionalInteger>;
 using FormatArgument = LooseArgument<ShownAsFormat>;
+using MemoryLimitArgument = LooseArgument<ShownAsMemoryLimit>;
 
 // How a message names a parameter: "filter() argument 'mask'".
 std::string argumentName(const char* function, const char* parameter);
@@ -39,6 +41,11 @@ std::int64_t integerArgument(const pybind11::handle& number, std::int64_t lowest
 // one the path's extension names (greylab-batch's rules for --format and -o).
 formats::PictureFormat outputFormatArgument(const pybind11::handle& format, const std::string& path,
                                             const char* function);
+
+// The memory one file's decoding library may take besides the picture: None for the
+// default (formats::kDefaultMemoryLimit), a whole number of bytes of at least 1, or a str
+// as greylab-batch's --memory-limit takes it ("512M", "2G").
+std::size_t memoryLimitArgument(const pybind11::handle& limit, const char* function);
 
 // The quality from 1 to 100, or for None kQualityNotChosen (greylab-batch without
 // --quality: JPEG's default, lossless WebP and AVIF).

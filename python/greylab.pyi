@@ -64,7 +64,7 @@ class Mask:
 
 masks: Final[tuple[Mask, ...]]
 
-def read(path: Path) -> Pixels:
+def read(path: Path, memory_limit: int | str | None = None) -> Pixels:
     """The picture file at `path` as an (H, W, 3) uint8 array, red, green, blue."""
 
 def write(path: Path, array: Pixels, format: str | None = None, quality: int | None = None) -> None:
@@ -79,5 +79,5 @@ def threshold(grey: Pixels, t: int) -> Pixels:
 def filter(grey: Pixels, mask: int | str | Mask) -> Pixels:
     """`grey`, (H, W) uint8, filtered by one of the ten masks: (H, W) uint8."""
 
-def run(source: Path | Pixels, steps: str | Sequence[str]) -> Pixels:
+def run(source: Path | Pixels, steps: str | Sequence[str], memory_limit: int | str | None = None) -> Pixels:
     """greylab-batch's steps on a picture file or an array; the result as an array."""

@@ -20,4 +20,10 @@ void failMemoryLimit(PictureFormat format, std::size_t limit) {
                 "decoding needs more memory than the limit of " + std::to_string(limit) + " bytes");
 }
 
+void failMemoryEstimate(PictureFormat format, std::uint64_t estimate, std::size_t limit) {
+    failPicture(format, "decoding needs an estimated " + std::to_string(estimate) +
+                            " bytes, more than the memory limit of " + std::to_string(limit) +
+                            " bytes");
+}
+
 }  // namespace greylab::formats::detail

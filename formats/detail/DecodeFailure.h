@@ -5,6 +5,7 @@
 // own text never reaches the user.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "formats/PictureFormat.h"
@@ -20,5 +21,10 @@ namespace greylab::formats::detail {
                                   bool plural = false);
 // "<format>: decoding needs more memory than the limit of <limit> bytes"
 [[noreturn]] void failMemoryLimit(PictureFormat format, std::size_t limit);
+// "<format>: decoding needs an estimated <estimate> bytes, more than the memory limit of
+// <limit> bytes": what a decoder says when the file's headers show, before the library
+// allocates, that decoding would take more than DecodeOptions::maxWorkingMemory.
+[[noreturn]] void failMemoryEstimate(PictureFormat format, std::uint64_t estimate,
+                                     std::size_t limit);
 
 }  // namespace greylab::formats::detail

@@ -12,7 +12,12 @@
 //    ratio bounds it and only the picture's own size does;
 //  - what a decoding library holds besides the rows it delivers is capped at the picture's
 //    own size (its samples as stored, once decoded; a JPEG's coefficients) plus
-//    kWorkingSlackBytes, and never above DecodeOptions::maxWorkingMemory.
+//    kWorkingSlackBytes, and never above DecodeOptions::maxWorkingMemory;
+//  - where a library allocates out of our reach (libjxl's image planes, libheif and its
+//    decoders, libwebp), its decoder estimates from the file's headers what the library
+//    will take, and refuses the file before the library starts when the estimate is above
+//    DecodeOptions::maxWorkingMemory (failMemoryEstimate). giflib holds a row and its
+//    tables only.
 // A legitimately compressed picture still gets its own size: a 64 KiB PNG of a blank
 // 8000 x 8000 page holds its rows when it is decoded whole.
 

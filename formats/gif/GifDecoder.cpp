@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "formats/PictureFormatError.h"
@@ -22,25 +23,34 @@ constexpr PictureFormat kGif = PictureFormat::Gif;
 // gives at most 4096 * 8 / 12 pixels.
 constexpr std::uint64_t kLzwMaxRatio = 2731;
 
+// The largest LZW code size giflib decodes: a picture's pixels are bytes.
+constexpr int kLargestCodeSize = 8;
+
 struct MemoryReader {
     std::span<const std::uint8_t> bytes;
     std::size_t at = 0;
+    // Whether giflib asked for bytes past the end of the file: what tells a file that ends
+    // early from one giflib refuses for what it holds, which it reports alike.
+    bool ranOut = false;
 };
 
 int readFromMemory(GifFileType* gif, GifByteType* out, int wanted) {
     auto* reader = static_cast<MemoryReader*>(gif->UserData);
-    const std::size_t count =
-        std::min(std::size_t(std::max(wanted, 0)), reader->bytes.size() - reader->at);
+    const std::size_t asked = std::size_t(std::max(wanted, 0));
+    const std::size_t count = std::min(asked, reader->bytes.size() - reader->at);
     std::memcpy(out, reader->bytes.data() + reader->at, count);
     reader->at += count;
+    if (count < asked) reader->ranOut = true;
     return int(count);
 }
 
-[[noreturn]] void fail(int error) {
+// giflib's failure, in the tool's words. A file giflib read to its end is truncated,
+// whatever giflib calls it.
+[[noreturn]] void fail(int error, const MemoryReader& reader) {
+    if (reader.ranOut) failTruncated(kGif);
     switch (error) {
-        case D_GIF_ERR_READ_FAILED:
         case D_GIF_ERR_EOF_TOO_SOON:
-            failTruncated(kGif);
+            failInvalid(kGif, "its picture data ends before its last pixel");
         case D_GIF_ERR_NOT_ENOUGH_MEM:
             throw std::bad_alloc();
         case D_GIF_ERR_NO_COLOR_MAP:
@@ -62,22 +72,22 @@ struct GifCloser {
 
 // The records before the first picture: extensions are skipped, but the graphic control
 // block that comes with the picture tells its transparent colour. -1: none.
-int readUpToPicture(GifFileType* gif) {
+int readUpToPicture(GifFileType* gif, const MemoryReader& reader) {
     int transparent = -1;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR) fail(gif->Error);
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) fail(gif->Error, reader);
         if (record == IMAGE_DESC_RECORD_TYPE) return transparent;
         if (record == TERMINATE_RECORD_TYPE) failPicture(kGif, "no picture in the file");
         if (record != EXTENSION_RECORD_TYPE)
             failInvalid(kGif, "it holds a record of an unknown kind");
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) fail(gif->Error);
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) fail(gif->Error, reader);
         if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
             transparent = (block[1] & 1) != 0 ? block[4] : -1;
         while (block != nullptr)
-            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) fail(gif->Error);
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) fail(gif->Error, reader);
     }
 }
 
@@ -123,16 +133,26 @@ PictureInfo decodeGif(std::span<const std::uint8_t> file, RowSink& sink,
                       const DecodeOptions& options) {
     MemoryReader reader{file};
     int error = 0;
+    // giflib takes no allocator of ours, and needs none held to the memory limit: it holds
+    // the colour tables, its LZW tables and one row at a time, whatever the picture's size.
     const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromMemory, &error));
-    if (!gif) fail(error);
+    if (!gif) fail(error, reader);
     const std::uint64_t width = std::uint64_t(std::max(gif->SWidth, 0));
     const std::uint64_t height = std::uint64_t(std::max(gif->SHeight, 0));
     checkPictureSize(kGif, width, height, options);
     // The whole screen is delivered, so the whole screen must be justified by the file.
     requireJustified(kGif, width * height, file.size(), kLzwMaxRatio);
 
-    const int transparent = readUpToPicture(gif.get());
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) fail(gif->Error);
+    const int transparent = readUpToPicture(gif.get(), reader);
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+        // giflib reads the picture's LZW code size last, and calls one above what it decodes
+        // a read failure (the format's codes reach 12 bits).
+        if (!reader.ranOut && gif->Error == D_GIF_ERR_READ_FAILED && reader.at > 0 &&
+            reader.bytes[reader.at - 1] > kLargestCodeSize)
+            failUnsupported(kGif, "an LZW code size of " +
+                                      std::to_string(reader.bytes[reader.at - 1]) + " bits");
+        fail(gif->Error, reader);
+    }
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
     if (colours == nullptr || colours->Colors == nullptr)
@@ -154,7 +174,7 @@ PictureInfo decodeGif(std::span<const std::uint8_t> file, RowSink& sink,
     const int endX = int(std::clamp<std::int64_t>(std::int64_t(left) + frame.Width, 0, info.width));
     std::vector<GifPixelType> line(std::size_t(frame.Width));
     for (const int frameY : storedRowOrder(frame)) {
-        if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) fail(gif->Error);
+        if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) fail(gif->Error, reader);
         const std::int64_t y = std::int64_t(frame.Top) + frameY;
         if (y >= 0 && y < info.height)
             paintRow(line.data(), left, firstX, endX, transparent, *colours, sink.row(int(y)));

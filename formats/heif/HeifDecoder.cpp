@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "formats/detail/DecodeFailure.h"
 #include "formats/detail/IsoBoxes.h"
 #include "formats/detail/SampleConversion.h"
+#include "formats/heif/HeifLayout.h"
 
 namespace greylab::formats::detail {
 namespace {
@@ -81,16 +83,65 @@ void convertWideRow(const std::uint8_t* row, int width, bool alpha, bool premult
     }
 }
 
+// What libheif 1.15 and its AV1 and HEVC decoders take for the primary picture, in bytes a
+// pixel of its stored size for each byte a sample (one up to 8 bits, two above), as measured
+// on files of every kind heif-enc writes, with a little to spare: the decoder's own frame,
+// libheif's copy of it and the interleaved RGB it is turned into, measured up to 12; with
+// alpha, its planes and their turn too, measured up to 15.
+constexpr std::uint64_t kPictureBytesPerPixel = 14;
+constexpr std::uint64_t kPictureWithAlphaBytesPerPixel = 17;
+// A grid's tiles are decoded one at a time (no decoding threads of libheif's own): the
+// decoder's frame and libheif's copy of one tile, three planes each, and the alpha's.
+constexpr std::uint64_t kTileBytesPerPixel = 6;
+constexpr std::uint64_t kTileWithAlphaBytesPerPixel = 8;
+// The decoders' tables and threads' state, whatever the size.
+constexpr std::uint64_t kFixedBytes = std::uint64_t{8} << 20;
+
+constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > kMaxBytes / b ? kMaxBytes : a * b;
+}
+
+std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
+    return a > kMaxBytes - b ? kMaxBytes : a + b;
+}
+
+// What libheif is expected to take for the handle's picture besides our rows.
+std::uint64_t workingBytes(const heif_image_handle* handle, const HeifLayout& layout) {
+    const std::uint64_t stored =
+        std::max(std::uint64_t(std::max(heif_image_handle_get_ispe_width(handle), 0)) *
+                     std::uint64_t(std::max(heif_image_handle_get_ispe_height(handle), 0)),
+                 std::uint64_t(std::max(heif_image_handle_get_width(handle), 0)) *
+                     std::uint64_t(std::max(heif_image_handle_get_height(handle), 0)));
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const bool wide = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ||
+                      heif_image_handle_get_chroma_bits_per_pixel(handle) > 8;
+    const std::uint64_t sampleBytes = wide ? 2 : 1;
+    const std::uint64_t picture = saturatingProduct(
+        stored, sampleBytes * (alpha ? kPictureWithAlphaBytesPerPixel : kPictureBytesPerPixel));
+    const std::uint64_t tile =
+        saturatingProduct(layout.largestTilePixels,
+                          sampleBytes * (alpha ? kTileWithAlphaBytesPerPixel : kTileBytesPerPixel));
+    return saturatingSum(saturatingSum(picture, tile), kFixedBytes);
+}
+
 }  // namespace
 
 PictureInfo decodeHeif(std::span<const std::uint8_t> file, RowSink& sink,
                        const DecodeOptions& options) {
     checkTopLevelBoxes(kHeif, file);
+    const HeifLayout boxes = readHeifLayout(file);
+    // libheif 1.15 reads no track: a sequence's frames are out of its reach.
+    if (!boxes.hasStillPictures && boxes.hasTrack)
+        failUnsupported(kHeif, "image sequences without a still picture", true);
     const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context) throw std::bad_alloc();
     // libheif refuses larger sides itself, before it allocates for them.
     heif_context_set_maximum_image_size_limit(
         context.get(), int(std::min<std::uint64_t>(options.maxPixels, INT_MAX)));
+    // A grid's tiles one at a time, as the estimate counts them.
+    heif_context_set_max_decoding_threads(context.get(), 0);
     check(heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(),
                                                      nullptr));
     heif_image_handle* rawHandle = nullptr;
@@ -102,6 +153,11 @@ PictureInfo decodeHeif(std::span<const std::uint8_t> file, RowSink& sink,
     const int height = heif_image_handle_get_height(handle.get());
     checkPictureSize(kHeif, std::uint64_t(std::max(width, 0)), std::uint64_t(std::max(height, 0)),
                      options);
+    // libheif and its decoders allocate with malloc and new, which nothing of ours reaches:
+    // the picture is refused here when what they will take is more than the limit allows.
+    if (const std::uint64_t estimate = workingBytes(handle.get(), boxes);
+        estimate > options.maxWorkingMemory)
+        failMemoryEstimate(kHeif, estimate, options.maxWorkingMemory);
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const bool premultiplied = heif_image_handle_is_premultiplied_alpha(handle.get()) != 0;
     const bool wide = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;

@@ -68,6 +68,19 @@ std::span<const std::uint8_t> exifChunk(std::span<const std::uint8_t> file) {
     }
 }
 
+// What libwebp 1.2 takes besides our rows, in bytes a pixel, as measured on files cwebp
+// writes, with a little to spare: the RGB or RGBA picture it decodes into and, for a lossy picture,
+// its row caches and alpha plane, measured up to 3.7; for a lossless one, its ARGB pixels,
+// measured up to 4.8. libwebp allocates with malloc, which nothing of ours reaches.
+std::uint64_t workingBytes(const WebPBitstreamFeatures& features) {
+    constexpr int kLossy = 1;
+    constexpr std::uint64_t kFixedBytes = std::uint64_t{1} << 20;
+    const std::uint64_t output = features.has_alpha != 0 ? 4 : 3;
+    const std::uint64_t decoder = features.format == kLossy ? (features.has_alpha != 0 ? 2 : 1) : 4;
+    return std::uint64_t(features.width) * std::uint64_t(features.height) * (output + decoder) +
+           kFixedBytes;
+}
+
 // The decoded picture belongs to libwebp until freed.
 struct DecodedPicture {
     WebPDecoderConfig config{};
@@ -94,6 +107,10 @@ PictureInfo decodeWebp(std::span<const std::uint8_t> file, RowSink& sink,
     const bool sideways = swapsSides(orientation);
     checkPictureSize(kWebp, std::uint64_t(sideways ? config.input.height : config.input.width),
                      std::uint64_t(sideways ? config.input.width : config.input.height), options);
+
+    if (const std::uint64_t estimate = workingBytes(config.input);
+        estimate > options.maxWorkingMemory)
+        failMemoryEstimate(kWebp, estimate, options.maxWorkingMemory);
 
     const bool alpha = config.input.has_alpha != 0;
     config.output.colorspace = alpha ? MODE_RGBA : MODE_RGB;

@@ -36,8 +36,8 @@ __all__ = ["read", "write", "grey", "threshold", "filter", "run"]
 DEFAULT_BAND_BYTES = 16 << 20
 
 
-def _read_band(path, first, count):
-    return greylab._read_rows(path, first, count)
+def _read_band(path, first, count, memory_limit=None):
+    return greylab._read_rows(path, first, count, memory_limit)
 
 
 def _band_rows(width):
@@ -63,24 +63,28 @@ def _chunks_for(chunks, height, width):
     return normal
 
 
-def read(path, chunks=None):
+def read(path, chunks=None, memory_limit=None):
     """The picture file at `path` as a lazy (H, W, 3) uint8 Dask array, red, green, blue.
 
     The size is read now, the pixels when a chunk is computed: each chunk of rows by the
     format's row reader, the rows above it decoded and dropped, so that a task holds its
     own rows only. The pixels and failures are greylab.read()'s. `chunks` as in
     _chunks_for: None, rows per chunk, (rows, columns) or chunk sizes as Dask takes them.
+    `memory_limit` is greylab.read()'s, for every task that reads the file.
     """
-    height, width = greylab._picture_size(path)  # with read()'s failures for the name given
+    # With read()'s failures for the name and the limit given.
+    height, width = greylab._picture_size(path, memory_limit)
     # The tasks may run in another folder, on another machine that sees the same path.
     path = os.path.abspath(os.fspath(path))
     rows, columns, channels = _chunks_for(chunks, height, width)
     stat = os.stat(path)
-    name = "greylab-read-" + tokenize(path, stat.st_mtime_ns, stat.st_size, rows)
+    name = "greylab-read-" + tokenize(path, stat.st_mtime_ns, stat.st_size, rows, memory_limit)
     graph = {}
     first = 0
     for index, count in enumerate(rows):
-        graph[(name, index, 0, 0)] = (_read_band, path, first, count)
+        # The limit travels with a task only when one is given.
+        limit = () if memory_limit is None else (memory_limit,)
+        graph[(name, index, 0, 0)] = (_read_band, path, first, count, *limit)
         first += count
     bands = da.Array(HighLevelGraph.from_collections(name, graph, dependencies=()), name,
                      chunks=(rows, (width,), (3,)), dtype=np.uint8,
@@ -179,14 +183,14 @@ def filter(grey, mask):
                             lefts=_offsets(grey.chunks[1]))
 
 
-def run(source, steps, chunks=None):
-    """greylab-batch's steps on a picture file (read by read() with `chunks`) or a Dask
-    array: the steps of greylab.run(), with its failures, raised now; the result a lazy
-    Dask array equal to greylab.run()'s, (H, W) grey after any step, (H, W, 3) RGB for no
-    step."""
+def run(source, steps, chunks=None, memory_limit=None):
+    """greylab-batch's steps on a picture file (read by read() with `chunks` and
+    `memory_limit`) or a Dask array: the steps of greylab.run(), with its failures, raised
+    now; the result a lazy Dask array equal to greylab.run()'s, (H, W) grey after any step,
+    (H, W, 3) RGB for no step."""
     plan = greylab._step_plan(steps)
     if isinstance(source, (str, bytes, os.PathLike)):
-        opened = read(source, chunks)
+        opened = read(source, chunks, memory_limit)
     else:
         opened = _pixels(source, "run", "source", ["grey", "rgb"])
     pixels = opened

@@ -2,10 +2,17 @@
 """Small files that declare far more than they hold: text chunks of a gigabyte, pictures of
 16384 x 16384 pixels with a few bytes of data (every format read, WebP, HEIF, GIF and
 JPEG XL included), strips and segments reaching past the end,
-arrays of a quarter of a billion entries. Each is at most 64 KiB. greylab-batch must refuse
-each alone with one line naming its format, before it allocates what the file declares:
-the process's peak resident set stays under 64 MB, file by file on either path and for all
-of them in one run with two jobs.
+arrays of a quarter of a billion entries; and files greylab does not read (a GIF of a wide
+LZW code size, an AVIF sequence) or that would take more than the memory limit (a valid
+AVIF grid of 16384 x 16384 pixels in some 40 KB). Each is at most 64 KiB. greylab-batch
+must refuse each alone with one line naming its format, before it allocates what the file
+declares: the process's peak resident set stays under 64 MB, file by file on either path
+and for all of them in one run with two jobs.
+
+The formats read whole (JPEG XL, HEIF, WebP, GIF) are held to the memory limit
+(--memory-limit) by an estimate from their headers: a small valid file above the limit is
+refused before decoding, and a small file of each within it peaks within the bound the
+README states, 64 MB with the file, its picture's 3 bytes a pixel and the estimate.
 
 The peak is the child's own maximum resident set (os.wait4), which counts what this Python
 process held when it forked the child: an upper bound, some 17 MB above the program's own.
@@ -18,6 +25,7 @@ import os
 import re
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import zlib
@@ -207,8 +215,90 @@ def heif_claiming(suffix):
     return bytes(data)
 
 
+def heif_encoded(rows, *options):
+    """heif-enc's file of an RGB picture given as (width, height, colour) of one colour."""
+    width, height, colour = rows
+    raw = b"".join(b"\0" + bytes(colour) * width for _ in range(height))
+    source = png.SIGNATURE + png.chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8,
+                                                             png.RGB, 0, 0, 0)) + \
+        png.chunk(b"IDAT", zlib.compress(raw, 9)) + png.chunk(b"IEND", b"")
+    suffix = "avif" if "-A" in options else "heic"
+    with tempfile.TemporaryDirectory() as folder:
+        src, out = Path(folder) / "in.png", Path(folder) / f"out.{suffix}"
+        src.write_bytes(source)
+        subprocess.run(["heif-enc", *options, str(src), "-o", str(out)], check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+        return out.read_bytes()
+
+
+def iso_box(kind, payload):
+    return struct.pack(">I4s", 8 + len(payload), kind) + payload
+
+
+def full_box(kind, version, flags, payload):
+    return iso_box(kind, struct.pack(">I", version << 24 | flags) + payload)
+
+
+def iso_children(data):
+    at = 0
+    while at + 8 <= len(data):
+        size, kind = struct.unpack_from(">I4s", data, at)
+        yield kind, data[at + 8:at + size]
+        at += size
+
+
+def avif_tile(avif):
+    """(av1C and pixi boxes, width, height, coded data) of heif-enc's one-picture AVIF, whose
+    iloc has 4-byte offsets, lengths and base offset."""
+    meta = dict(iso_children(dict(iso_children(avif))[b"meta"][4:]))
+    ipco = dict(iso_children(dict(iso_children(meta[b"iprp"]))[b"ipco"]))
+    properties = iso_box(b"av1C", ipco[b"av1C"]) + iso_box(b"pixi", ipco[b"pixi"])
+    width, height = struct.unpack_from(">II", ipco[b"ispe"], 4)
+    iloc = meta[b"iloc"]  # version and flags, sizes, one item, its data reference
+    assert iloc[4:8] == b"\x44\x40\x00\x01", iloc[:8]
+    (base,), (offset, length) = struct.unpack_from(">I", iloc, 12), struct.unpack_from(">II", iloc, 18)
+    return properties, width, height, avif[base + offset:base + offset + length]
+
+
+def avif_grid(tile, columns, rows):
+    """A grid of columns x rows copies of a one-picture AVIF, every tile pointing at its one
+    coded picture: a large picture in a few kilobytes."""
+    properties, width, height, coded = avif_tile(tile)
+    count = columns * rows
+    tiles = range(2, count + 2)
+    grid = struct.pack(">BBBBII", 0, 1, rows - 1, columns - 1, width * columns, height * rows)
+    infe = full_box(b"infe", 2, 0, struct.pack(">HH4s", 1, 0, b"grid") + b"\0") + b"".join(
+        full_box(b"infe", 2, 1, struct.pack(">HH4s", i, 0, b"av01") + b"\0") for i in tiles)
+    ipco = iso_box(b"ipco", full_box(b"ispe", 0, 0, struct.pack(">II", width * columns,
+                                                                  height * rows)) +
+                   full_box(b"ispe", 0, 0, struct.pack(">II", width, height)) + properties)
+    ipma = full_box(b"ipma", 0, 0, struct.pack(">IHBB", 1 + count, 1, 1, 1) + b"".join(
+        struct.pack(">HBBBB", i, 3, 2, 0x83, 4) for i in tiles))
+
+    def meta(grid_at):
+        iloc = full_box(b"iloc", 0, 0, struct.pack(">BBH", 0x44, 0, 1 + count) +
+                        struct.pack(">HHHII", 1, 0, 1, grid_at, len(grid)) + b"".join(
+                            struct.pack(">HHHII", i, 0, 1, grid_at + len(grid), len(coded))
+                            for i in tiles))
+        return full_box(b"meta", 0, 0, full_box(b"hdlr", 0, 0, bytes(4) + b"pict" + bytes(13)) +
+                        full_box(b"pitm", 0, 0, struct.pack(">H", 1)) + iloc +
+                        full_box(b"iinf", 0, 0, struct.pack(">H", 1 + count) + infe) +
+                        full_box(b"iref", 0, 0, iso_box(b"dimg", struct.pack(">HH", 1, count) +
+                                                        b"".join(struct.pack(">H", i)
+                                                                 for i in tiles))) +
+                        iso_box(b"iprp", ipco + ipma))
+    ftyp = iso_box(b"ftyp", b"avif" + bytes(4) + b"avifmif1miaf")
+    grid_at = len(ftyp) + len(meta(0)) + 8
+    return ftyp + meta(grid_at) + iso_box(b"mdat", grid + coded)
+
+
 def heif_cases():
+    flat_tile = heif_encoded((512, 512, (40, 90, 200)), "-A", "-q", "60")
     return {
+        # Valid: 32 x 32 tiles of 512 x 512, which libheif would decode in some 4 GB.
+        "grid-16384.avif": avif_grid(flat_tile, 32, 32),
+        "sequence.avif": (iso_box(b"ftyp", b"avis" + bytes(4) + b"avismsf1miafMA1B") +
+                          iso_box(b"moov", iso_box(b"mvhd", bytes(100)))),
         "ispe-16384.heic": heif_claiming("heic"),
         "ispe-16384.avif": heif_claiming("avif"),
         "long-meta.heic": (struct.pack(">I4s", 24, b"ftyp") + b"heic\0\0\0\0mif1heic" +
@@ -224,7 +314,12 @@ def gif_cases():
     one_pixel = b"," + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00;"
     big_frame = (b"," + struct.pack("<HHHHB", 0, 0, 16383, 16383, 0) + b"\x02" +
                  (b"\xff" + bytes(255)) * 100 + b"\x00;")
+    # Picture data of LZW code size 11, beyond giflib's 8: a clear code and the end code, 12
+    # bits each.
+    wide_codes = (b"," + struct.pack("<HHHHB", 0, 0, 100, 100, 0) + b"\x0b\x03" +
+                  (2048 | 2049 << 12).to_bytes(3, "little") + b"\x00;")
     return {
+        "lzw-code-size-11.gif": gif_screen(100, 100) + wide_codes,
         "screen-16383.gif": gif_screen(16383, 16383) + one_pixel,
         "frame-16383.gif": gif_screen(16383, 16383) + big_frame,
         "frame-past-screen.gif": gif_screen(4, 4) + big_frame,
@@ -312,6 +407,118 @@ class HostileMemoryTest(BatchTest):
         for name, source in self.inputs.items():
             self.check_line(name, by_source[str(source)])
         self.assertLess(peak, LIMIT_BYTES)
+
+
+# What greylab-batch itself may hold besides a held picture's file, rows and library: the
+# README states some 16 MB.
+PROGRAM_BYTES = 32 * 1000 * 1000
+
+# What the README states a held format's library may take, in bytes, before decoding:
+# (bytes a pixel of the picture, bytes a pixel of a grid tile, bytes whatever the size).
+HELD_ESTIMATES = {
+    "jxl": (40, 0, 4 << 20),            # one frame, no extra channel
+    "avif": (14, 6, 8 << 20),           # 8 bits, no alpha
+    "heic": (14, 6, 8 << 20),
+    "webp-lossless": (4 + 3, 0, 1 << 20),
+    "webp-lossy": (1 + 3, 0, 1 << 20),
+    "gif": (0, 0, 0),
+}
+
+
+def flat_ppm(width, height, colour=(90, 140, 200)):
+    return b"P6\n%d %d\n255\n" % (width, height) + bytes(colour) * (width * height)
+
+
+def encoded(command, source, source_suffix, target_suffix):
+    """A command-line encoder's file of `source`, from a file to a file."""
+    with tempfile.TemporaryDirectory() as folder:
+        src, out = Path(folder) / f"in.{source_suffix}", Path(folder) / f"out.{target_suffix}"
+        src.write_bytes(source)
+        subprocess.run([part.format(src=src, dst=out) for part in command], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        return out.read_bytes()
+
+
+def flat_gif(width, height):
+    """Pillow's GIF of one colour, made in a process of its own: what this one holds is
+    counted in every peak it measures (see run_measured)."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "flat.gif"
+        subprocess.run([sys.executable, "-c", "import sys; from PIL import Image; "
+                        "Image.new('P', (int(sys.argv[1]), int(sys.argv[2])), 3).save(sys.argv[3])",
+                        str(width), str(height), str(path)], check=True, timeout=120)
+        return path.read_bytes()
+
+
+def small_held_files():
+    """name: (file of at most 64 KiB, its picture's pixels, its kind in HELD_ESTIMATES,
+    pixels of its largest grid tile)."""
+    side = 2048
+    tile = heif_encoded((512, 512, (40, 90, 200)), "-A", "-q", "60")
+    return {
+        "flat-2048.jxl": (encoded(["cjxl", "{src}", "{dst}", "-d", "0", "-e", "1"],
+                                  flat_ppm(side, side), "ppm", "jxl"), side * side, "jxl", 0),
+        "grid-2048.avif": (avif_grid(tile, 4, 4), side * side, "avif", 512 * 512),
+        "flat-1024.heic": (heif_encoded((1024, 1024, (40, 90, 200)), "-q", "60"), 1024 * 1024,
+                           "heic", 0),
+        "flat-2048-lossless.webp": (encoded(["cwebp", "-quiet", "-lossless", "{src}", "-o",
+                                             "{dst}"], flat_ppm(side, side), "ppm", "webp"),
+                                    side * side, "webp-lossless", 0),
+        "flat-2048-lossy.webp": (encoded(["cwebp", "-quiet", "-q", "80", "{src}", "-o", "{dst}"],
+                                          flat_ppm(side, side), "ppm", "webp"),
+                                 side * side, "webp-lossy", 0),
+        "flat-2048.gif": (flat_gif(side, side), side * side, "gif", 0),
+    }
+
+
+def run_timed(folder, *args):
+    """Runs greylab-batch under GNU time; (exit code, standard error, peak resident bytes of
+    greylab-batch alone), not counting what this process holds (see run_measured)."""
+    measure = Path(folder) / "peak"
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(measure), support.EXE,
+                             *map(str, args)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            timeout=300)
+    return result.returncode, result.stderr.decode(), int(measure.read_text().split()[-1]) * 1024
+
+
+@unittest.skipIf(os.environ.get("GREYLAB_SANITIZED") == "1", "sanitizers add their own memory")
+class HeldMemoryLimitTest(BatchTest):
+    def test_valid_files_above_the_limit_are_refused_before_decoding(self):
+        jxl = self.write("flat-4096.jxl", encoded(["cjxl", "{src}", "{dst}", "-d", "0", "-e", "1"],
+                                                  b"P5\n4096 4096\n255\n" + bytes(4096 * 4096),
+                                                  "pgm", "jxl"))
+        avif = self.write("grid-8192.avif", avif_grid(
+            heif_encoded((512, 512, (40, 90, 200)), "-A", "-q", "60"), 16, 16))
+        for source, prefix, limit in [(jxl, "JPEG XL", "64M"), (avif, "HEIF", "256M")]:
+            with self.subTest(source.name):
+                self.assertLessEqual(source.stat().st_size, 64 * 1024)
+                code, stderr, peak = run_timed(self.dir, "--memory-limit", limit, "-s", "grey",
+                                               "-d", self.dir / "out", source)
+                self.assertEqual(code, 1, stderr)
+                limit_bytes = int(limit[:-1]) << 20
+                self.assertRegex(stderr, rf"^{re.escape(str(source))}: {prefix}: decoding needs "
+                                         rf"an estimated \d+ bytes, more than the memory limit "
+                                         rf"of {limit_bytes} bytes\.\n$")
+                self.assertLess(peak, PROGRAM_BYTES)
+        # Under the default limit, the same JPEG XL is read.
+        code, stderr, _ = run_timed(self.dir, "--format", "pgm", "-s", "grey", "-d",
+                                    self.dir / "out", jxl)
+        self.assertEqual(code, 0, stderr)
+
+    def test_small_files_peak_within_the_stated_bound(self):
+        for name, (data, pixels, kind, tile) in small_held_files().items():
+            with self.subTest(name):
+                self.assertLessEqual(len(data), 64 * 1024)
+                source = self.write(f"in/{name}", data)
+                per_pixel, per_tile_pixel, fixed = HELD_ESTIMATES[kind]
+                estimate = per_pixel * pixels + per_tile_pixel * tile + fixed
+                bound = PROGRAM_BYTES + len(data) + 3 * pixels + estimate
+                code, stderr, peak = run_timed(self.dir, "--format", "pgm", "-s", "grey",
+                                               "-o", self.dir / "out.pgm", source)
+                self.assertEqual(code, 0, stderr)
+                print(f"\n{name}: {len(data)} bytes, {pixels / 1e6:.1f} MP, peak "
+                      f"{peak / 1e6:.1f} MB, bound {bound / 1e6:.1f} MB")
+                self.assertLess(peak, bound)
 
 
 if __name__ == "__main__":

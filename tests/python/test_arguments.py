@@ -61,6 +61,15 @@ CASES = [
     (lambda: greylab.write("x.jpg", RGB, quality=0), ValueError, ["'quality'", "1 to 100", "0"]),
     (lambda: greylab.write("x.jpg", RGB, quality=101), ValueError, ["101"]),
     (lambda: greylab.write("x.jpg", RGB, quality=90.0), TypeError, ["'quality'", "float"]),
+    # memory limits
+    (lambda: greylab.read("x.webp", memory_limit=1.5), TypeError,
+     ["read()", "'memory_limit'", "whole number of bytes", "'512M'", "float"]),
+    (lambda: greylab.read("x.webp", memory_limit=True), TypeError, ["'memory_limit'", "bool"]),
+    (lambda: greylab.read("x.webp", memory_limit=b"2M"), TypeError, ["'memory_limit'", "bytes"]),
+    (lambda: greylab.read("x.webp", memory_limit=0), ValueError, ["'memory_limit'", "0"]),
+    (lambda: greylab.run("x.webp", "grey", memory_limit="2Q"), ValueError,
+     ["run()", "'memory_limit'", "K, M or G", "'2Q'"]),
+    (lambda: greylab.run("x.webp", "grey", memory_limit="0"), ValueError, ["'0'"]),
     # steps
     (lambda: greylab.run(RGB, 3), TypeError, ["run()", "'steps'", "'grey,threshold=128'", "int"]),
     (lambda: greylab.run(RGB, b"grey"), TypeError, ["'steps'", "bytes"]),

@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import greylab
+import greylab.dask
 import support
 import test_formats
 import test_webp_heif_gif_jxl
@@ -201,6 +202,29 @@ def test_misspelt_steps_say_what_greylab_batch_says(tmp_path, batch, steps):
         with pytest.raises(greylab.StepError) as raised:
             greylab.run(source_argument, steps)
         assert f"greylab-batch: {raised.value}" == expected
+
+
+@pytest.mark.parametrize("limit", [4096, "4K", "1m"])
+def test_the_memory_limit_refuses_as_greylab_batch_does(tmp_path, batch, limit):
+    """A lossless WebP of 40 x 30 pixels: libwebp is estimated at a megabyte and some."""
+    source = tmp_path / "in.webp"
+    greylab.write(source, random_rgb(30, 40, seed=3))
+    result = batch("--memory-limit", str(limit), "-s", "grey", "-d", tmp_path / "out", source)
+    assert result.returncode == 1
+    reason = result.stderr.decode()[len(f"{source}: "):-1]
+    assert reason.startswith("WebP: decoding needs an estimated "), reason
+    for call in (lambda: greylab.read(source, memory_limit=limit),
+                 lambda: greylab.run(source, "grey", memory_limit=limit),
+                 lambda: greylab.dask.read(source, memory_limit=limit)):
+        with pytest.raises(greylab.PictureError) as raised:
+            call()
+        assert str(raised.value) == reason
+    within = greylab.read(source)
+    for limit_within in (None, "2M", "2MiB", 2 << 20):
+        assert np.array_equal(greylab.read(source, memory_limit=limit_within), within)
+        assert np.array_equal(greylab.run(source, [], memory_limit=limit_within), within)
+        assert np.array_equal(greylab.dask.read(source, memory_limit=limit_within).compute(),
+                              within)
 
 
 def test_the_kinds_are_the_built_in_exceptions_of_theirs():

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FormatFixtures.h"
+#include "HeldFixtures.h"
 #include "formats/PictureDecoder.h"
 #include "formats/PictureFormatError.h"
 #include "formats/PictureRowReader.h"
@@ -237,6 +238,14 @@ Bytes gifScreen(std::uint16_t width, std::uint16_t height) {
                                      255};
 }
 
+// The picture says 100 rows, its data holds one, then its end code and the trailer.
+Bytes gifWithDataForOneRow() {
+    Bytes file = test::gifWithCodeSize(8, 100, 1);
+    const std::size_t height = 6 + 7 + 6 + 1 + 6;  // header, screen, table, ',', left, top, width
+    file[height] = 100;
+    return file;
+}
+
 struct Case {
     const char* what;
     Bytes file;
@@ -412,6 +421,17 @@ std::vector<Case> cases() {
          "GIF: picture of 0 x 2 pixels has no pixels"},
         {"gif screen beyond its bytes", gifScreen(16000, 16000) + Bytes{';'},
          "GIF: file is truncated"},
+        // giflib decodes codes of up to 8 bits' pixels; the format's codes reach 12 bits.
+        {"gif of a 100 x 100 picture with LZW code size 11", test::gifWithCodeSize(11, 100, 100),
+         "GIF: an LZW code size of 11 bits is not supported"},
+        {"gif cut before its code size", cut(test::gifWithCodeSize(11, 100, 100), 29),
+         "GIF: file is truncated"},
+        {"gif cut in its data", cut(test::gifWithCodeSize(8, 100, 100), 200),
+         "GIF: file is truncated"},
+        {"gif whose data ends before its last pixel", gifWithDataForOneRow(),
+         "GIF: not a valid GIF file: its picture data ends before its last pixel"},
+        {"avif image sequence", test::avifSequenceWithoutStill(),
+         "HEIF: image sequences without a still picture are not supported"},
         {"jxl cut after its signature", Bytes{0xFF, 0x0A, 0x7A}, "JPEG XL: file is truncated"},
         {"jxl box longer than the file", Bytes{0,    0,    0, 0x0C, 'J', 'X', 'L', ' ', '\r', '\n',
                                                0x87, '\n', 0, 0,    1,   0,   'j', 'x', 'l',  'c'},
